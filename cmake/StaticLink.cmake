@@ -1,0 +1,17 @@
+# A static link spares the process the loading and relocation of the shared
+# C++ runtime, which is most of what a run of this program costs.
+include(CheckCXXSourceCompiles)
+
+function(stringa_link_statically target)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+  check_cxx_source_compiles("#include <iostream>\nint main() { std::cout << 1; }"
+                            STRINGA_CAN_LINK_STATICALLY)
+  if(STRINGA_CAN_LINK_STATICALLY)
+    target_link_options(${target} PRIVATE -static)
+  else()
+    message(WARNING
+      "STRINGA_STATIC is on, but a static C++ program does not link here: the static "
+      "C and C++ libraries are missing (on Debian: libc6-dev, libstdc++-12-dev). "
+      "Linking ${target} dynamically instead.")
+  endif()
+endfunction()

@@ -1,0 +1,62 @@
+#ifndef STRINGA_TESTS_CAPTURED_OUTPUT_H
+#define STRINGA_TESTS_CAPTURED_OUTPUT_H
+
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+// Takes the place of std::cout's buffer for its lifetime and records what is
+// written, split at every flush: each element of flushed() is what reached
+// the stream between two flushes.
+class captured_output {
+public:
+    captured_output() : previous_(std::cout.rdbuf(&recorder_)) {}
+    ~captured_output() { std::cout.rdbuf(previous_); }
+    captured_output(const captured_output&) = delete;
+    captured_output& operator=(const captured_output&) = delete;
+    captured_output(captured_output&&) = delete;
+    captured_output& operator=(captured_output&&) = delete;
+
+    // Everything written, flushed or not.
+    [[nodiscard]] std::string text() const {
+        std::string all;
+        for (const std::string& piece : recorder_.flushed) {
+            all += piece;
+        }
+        return all + recorder_.pending;
+    }
+
+    [[nodiscard]] const std::vector<std::string>& flushed() const { return recorder_.flushed; }
+
+    // Written but not yet flushed.
+    [[nodiscard]] const std::string& pending() const { return recorder_.pending; }
+
+private:
+    struct recorder : std::streambuf {
+        std::vector<std::string> flushed;
+        std::string pending;
+
+    protected:
+        int_type overflow(int_type ch) override {
+            if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+                pending += traits_type::to_char_type(ch);
+            }
+            return traits_type::not_eof(ch);
+        }
+        std::streamsize xsputn(const char_type* s, std::streamsize n) override {
+            pending.append(s, static_cast<std::size_t>(n));
+            return n;
+        }
+        int sync() override {
+            flushed.push_back(pending);
+            pending.clear();
+            return 0;
+        }
+    };
+
+    recorder recorder_;
+    std::streambuf* previous_;
+};
+
+#endif

@@ -8,6 +8,8 @@
 # STDOUT=full with it on a device that refuses every write; either way the
 # program must not complain and must still exit with 0.
 
+cmake_minimum_required(VERSION 3.25)
+
 set(command)
 set(after_separator FALSE)
 math(EXPR last_argument "${CMAKE_ARGC} - 1")

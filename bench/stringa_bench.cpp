@@ -1,0 +1,78 @@
+// Counting speed: stringa::ciclo against std::count over the same bytes.
+#include "stringa.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <streambuf>
+#include <string>
+
+namespace {
+
+// Swallows the report lines so that only the counting and the formatting
+// of one line are measured, not a terminal.
+class null_buffer : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+    std::streamsize xsputn(const char_type* /*s*/, std::streamsize n) override { return n; }
+};
+
+class silenced_cout {
+public:
+    silenced_cout() : previous_(std::cout.rdbuf(&sink_)) {}
+    ~silenced_cout() { std::cout.rdbuf(previous_); }
+    silenced_cout(const silenced_cout&) = delete;
+    silenced_cout& operator=(const silenced_cout&) = delete;
+    silenced_cout(silenced_cout&&) = delete;
+    silenced_cout& operator=(silenced_cout&&) = delete;
+
+private:
+    null_buffer sink_;
+    std::streambuf* previous_;
+};
+
+// One byte in 64 is the sought 'a'. Starting the count at INT32_MIN leaves
+// room for 2^32 matches, more than any run of these benchmarks reaches, so
+// the count never wraps.
+std::string text_of(std::size_t size) {
+    std::string text(size, 'b');
+    for (std::size_t i = 0; i < size; i += 64) {
+        text[i] = 'a';
+    }
+    return text;
+}
+
+void BM_ciclo(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    silenced_cout silenced;
+    stringa record(text_of(size), 'a', std::numeric_limits<std::int32_t>::min(), 0);
+    record.lunghezza();
+    for (auto _ : state) {
+        record.ciclo();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_std_count(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text = text_of(size);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text.data());
+        benchmark::DoNotOptimize(std::count(text.begin(), text.end(), 'a'));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+constexpr std::int64_t kib = 1024;
+
+} // namespace
+
+BENCHMARK(BM_ciclo)->RangeMultiplier(4)->Range(kib, 16 * kib * kib);
+BENCHMARK(BM_std_count)->RangeMultiplier(4)->Range(kib, 16 * kib * kib);
+
+BENCHMARK_MAIN();

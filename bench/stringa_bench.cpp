@@ -51,7 +51,7 @@ void BM_ciclo(benchmark::State& state) {
     silenced_cout silenced;
     stringa record(text_of(size), 'a', std::numeric_limits<std::int32_t>::min(), 0);
     record.lunghezza();
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): only counts iterations
         record.ciclo();
         benchmark::ClobberMemory();
     }
@@ -61,7 +61,7 @@ void BM_ciclo(benchmark::State& state) {
 void BM_std_count(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const std::string text = text_of(size);
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): only counts iterations
         benchmark::DoNotOptimize(text.data());
         benchmark::DoNotOptimize(std::count(text.begin(), text.end(), 'a'));
     }

@@ -1,6 +1,5 @@
 #include "stringa.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <iostream>
 #include <string_view>
@@ -35,7 +34,8 @@ stringa::stringa(std::string text, char sought, std::int32_t start_count, std::i
     : testo(std::move(text)), carattere(sought), conteggio(start_count), dimensione(start_length) {}
 
 void stringa::lunghezza() {
-    // Beyond INT32_MAX bytes this keeps the low 32 bits, as a 32-bit size would.
+    // The length is kept in 32 bits: a text of more than INT32_MAX bytes
+    // would keep only the low 32 bits of its length.
     dimensione = static_cast<std::int32_t>(testo.size());
     std::cout << "La tua stringa e lunga " << dimensione << " caratteri" << std::endl;
 }

@@ -1,4 +1,5 @@
 // Counting speed: stringa::ciclo against std::count over the same bytes.
+#include "cout_redirect.h"
 #include "stringa.h"
 
 #include <benchmark/benchmark.h>
@@ -6,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <streambuf>
 #include <string>
@@ -19,20 +19,6 @@ class null_buffer : public std::streambuf {
 protected:
     int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
     std::streamsize xsputn(const char_type* /*s*/, std::streamsize n) override { return n; }
-};
-
-class silenced_cout {
-public:
-    silenced_cout() : previous_(std::cout.rdbuf(&sink_)) {}
-    ~silenced_cout() { std::cout.rdbuf(previous_); }
-    silenced_cout(const silenced_cout&) = delete;
-    silenced_cout& operator=(const silenced_cout&) = delete;
-    silenced_cout(silenced_cout&&) = delete;
-    silenced_cout& operator=(silenced_cout&&) = delete;
-
-private:
-    null_buffer sink_;
-    std::streambuf* previous_;
 };
 
 // One byte in 64 is the sought 'a'. Starting the count at INT32_MIN leaves
@@ -48,7 +34,8 @@ std::string text_of(std::size_t size) {
 
 void BM_ciclo(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
-    silenced_cout silenced;
+    null_buffer sink;
+    const cout_redirect silenced(&sink);
     stringa record(text_of(size), 'a', std::numeric_limits<std::int32_t>::min(), 0);
     record.lunghezza();
     for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): only counts iterations

@@ -1,7 +1,8 @@
 #ifndef STRINGA_TESTS_CAPTURED_OUTPUT_H
 #define STRINGA_TESTS_CAPTURED_OUTPUT_H
 
-#include <iostream>
+#include "cout_redirect.h"
+
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -11,13 +12,6 @@
 // the stream between two flushes.
 class captured_output {
 public:
-    captured_output() : previous_(std::cout.rdbuf(&recorder_)) {}
-    ~captured_output() { std::cout.rdbuf(previous_); }
-    captured_output(const captured_output&) = delete;
-    captured_output& operator=(const captured_output&) = delete;
-    captured_output(captured_output&&) = delete;
-    captured_output& operator=(captured_output&&) = delete;
-
     // Everything written, flushed or not.
     [[nodiscard]] std::string text() const {
         std::string all;
@@ -56,7 +50,7 @@ private:
     };
 
     recorder recorder_;
-    std::streambuf* previous_;
+    cout_redirect redirect_{&recorder_};
 };
 
 #endif

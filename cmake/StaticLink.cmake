@@ -14,8 +14,8 @@ function(stringa_link_statically target)
     target_link_options(${target} PRIVATE ${STRINGA_STATIC_LINK_OPTIONS})
   else()
     message(WARNING
-      "STRINGA_STATIC is on, but a static C++ program does not link here: the static "
-      "C and C++ libraries are missing (on Debian: libc6-dev, libstdc++-12-dev). "
+      "A static C++ program does not link here, most likely because the static C and "
+      "C++ libraries are missing (on Debian: libc6-dev, libstdc++-12-dev). "
       "Linking ${target} dynamically instead.")
   endif()
 endfunction()

@@ -37,7 +37,11 @@ set(stdout_file "${WORK_DIR}/stdout")
 set(stderr_file "${WORK_DIR}/stderr")
 file(REMOVE "${stdout_file}" "${stderr_file}")
 
-if(NOT STDOUT OR STDOUT STREQUAL "file")
+if(NOT STDOUT)
+  set(STDOUT file)
+endif()
+
+if(STDOUT STREQUAL "file")
   execute_process(COMMAND ${command}
                   OUTPUT_FILE "${stdout_file}" ERROR_FILE "${stderr_file}"
                   RESULT_VARIABLE status)
@@ -62,7 +66,7 @@ if(NOT stderr_text STREQUAL "")
   list(APPEND failures "standard error is not empty:\n${stderr_text}")
 endif()
 
-if(NOT STDOUT OR STDOUT STREQUAL "file")
+if(STDOUT STREQUAL "file")
   # Compared as hex: reading as text would hide a wrong line ending.
   set(expected "La tua stringa e lunga 21 caratteri${eol}Il carattere 'a' appare 5 volte.${eol}")
   file(WRITE "${WORK_DIR}/expected" "${expected}")

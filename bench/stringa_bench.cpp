@@ -1,4 +1,5 @@
-// Counting speed: stringa::ciclo against std::count over the same bytes.
+// Counting speed: stringa::ciclo against std::count and a plain loop that
+// compares one byte at a time, over the same bytes.
 #include "cout_redirect.h"
 #include "stringa.h"
 
@@ -55,11 +56,28 @@ void BM_std_count(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+void BM_plain_loop(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string text = text_of(size);
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): only counts iterations
+        benchmark::DoNotOptimize(text.data());
+        std::size_t matches = 0;
+        for (const char byte : text) {
+            if (byte == 'a') {
+                ++matches;
+            }
+        }
+        benchmark::DoNotOptimize(matches);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
 constexpr std::int64_t kib = 1024;
 
 } // namespace
 
 BENCHMARK(BM_ciclo)->RangeMultiplier(4)->Range(kib, 16 * kib * kib);
 BENCHMARK(BM_std_count)->RangeMultiplier(4)->Range(kib, 16 * kib * kib);
+BENCHMARK(BM_plain_loop)->RangeMultiplier(4)->Range(kib, 16 * kib * kib);
 
 BENCHMARK_MAIN();

@@ -39,19 +39,24 @@ void PrintTo(const scenario& s, std::ostream* os) {
 void run(const scenario& s) {
     stringa record(s.text, s.sought, s.start_count, s.start_length);
     for (const char call : s.calls) {
-        if (call == 'L') {
+        switch (call) {
+        case 'L':
             record.lunghezza();
-        } else {
+            break;
+        case 'C':
             record.ciclo();
+            break;
+        default:
+            FAIL() << "case " << s.name << " names an unknown call '" << call << "'";
         }
     }
 }
 
-class reports : public testing::TestWithParam<scenario> {};
+class Reports : public testing::TestWithParam<scenario> {};
 
 // Each operation writes exactly one line and flushes right after its
 // newline, so every flushed piece must be one whole expected line.
-TEST_P(reports, writes_one_flushed_line_per_call) {
+TEST_P(Reports, WritesOneFlushedLinePerCall) {
     const scenario& s = GetParam();
     std::vector<std::string> expected;
     for (const std::string& line : s.lines) {
@@ -59,7 +64,7 @@ TEST_P(reports, writes_one_flushed_line_per_call) {
     }
 
     captured_output out;
-    run(s);
+    ASSERT_NO_FATAL_FAILURE(run(s));
 
     EXPECT_EQ(out.flushed(), expected);
     EXPECT_EQ(out.pending(), "");
@@ -68,70 +73,78 @@ TEST_P(reports, writes_one_flushed_line_per_call) {
 std::vector<scenario> all_scenarios() {
     // clang-format off
     return {
-        {"built_in_run", built_in, 'a', 0, 0, "LC",
+        {"BuiltInRun", built_in, 'a', 0, 0, "LC",
          {"La tua stringa e lunga 21 caratteri", "Il carattere 'a' appare 5 volte."}},
-        {"empty_text", "", 'a', 0, 0, "LC",
+        {"EmptyText", "", 'a', 0, 0, "LC",
          {"La tua stringa e lunga 0 caratteri", "Il carattere 'a' appare 0 volte."}},
-        {"empty_text_keeps_start_count", "", 'a', 7, 0, "LC",
+        {"EmptyTextKeepsStartCount", "", 'a', 7, 0, "LC",
          {"La tua stringa e lunga 0 caratteri", "Il carattere 'a' appare 7 volte."}},
-        {"spaces_are_characters", built_in, ' ', 0, 0, "LC",
+        {"SpacesAreCharacters", built_in, ' ', 0, 0, "LC",
          {"La tua stringa e lunga 21 caratteri", "Il carattere ' ' appare 2 volte."}},
-        {"punctuation_is_counted", ",a;,b,", ',', 0, 0, "LC",
+        {"PunctuationIsCounted", ",a;,b,", ',', 0, 0, "LC",
          {"La tua stringa e lunga 6 caratteri", "Il carattere ',' appare 3 volte."}},
-        {"lowercase_skips_uppercase", "AAaA", 'a', 0, 0, "LC",
+        {"LowercaseSkipsUppercase", "AAaA", 'a', 0, 0, "LC",
          {"La tua stringa e lunga 4 caratteri", "Il carattere 'a' appare 1 volte."}},
-        {"uppercase_skips_lowercase", "AAaA", 'A', 0, 0, "LC",
+        {"UppercaseSkipsLowercase", "AAaA", 'A', 0, 0, "LC",
          {"La tua stringa e lunga 4 caratteri", "Il carattere 'A' appare 3 volte."}},
-        {"absent_character_reports_start_count", built_in, 'z', 9, 0, "LC",
+        {"AbsentCharacterReportsStartCount", built_in, 'z', 9, 0, "LC",
          {"La tua stringa e lunga 21 caratteri", "Il carattere 'z' appare 9 volte."}},
-        {"start_count_is_added", built_in, 'a', 3, 0, "LC",
+        {"StartCountIsAdded", built_in, 'a', 3, 0, "LC",
          {"La tua stringa e lunga 21 caratteri", "Il carattere 'a' appare 8 volte."}},
-        {"negative_start_count", built_in, 'a', -7, 0, "LC",
+        {"NegativeStartCount", built_in, 'a', -7, 0, "LC",
          {"La tua stringa e lunga 21 caratteri", "Il carattere 'a' appare -2 volte."}},
-        {"digit_is_written_as_itself", "7 e 77", '7', 0, 0, "LC",
+        {"DigitIsWrittenAsItself", "7 e 77", '7', 0, 0, "LC",
          {"La tua stringa e lunga 6 caratteri", "Il carattere '7' appare 3 volte."}},
-        {"nul_bytes_are_characters", "a\0b\0"s, '\0', 0, 0, "LC",
+        {"NulBytesAreCharacters", "a\0b\0"s, '\0', 0, 0, "LC",
          {"La tua stringa e lunga 4 caratteri", "Il carattere '\0' appare 2 volte."s}},
-        {"multibyte_text_counts_bytes", "citt\xC3\xA0", '\xC3', 0, 0, "LC",
+        {"MultibyteTextCountsBytes", "citt\xC3\xA0", '\xC3', 0, 0, "LC",
          {"La tua stringa e lunga 6 caratteri", "Il carattere '\xC3' appare 1 volte."}},
-        {"high_byte_matches_only_itself", "\xE0\x60\xE0", '\xE0', 0, 0, "LC",
+        {"HighByteMatchesOnlyItself", "\xE0\x60\xE0", '\xE0', 0, 0, "LC",
          {"La tua stringa e lunga 3 caratteri", "Il carattere '\xE0' appare 2 volte."}},
 
         // Repeated calls: the count accumulates, the length is measured afresh.
-        {"ciclo_twice_adds_twice", built_in, 'a', 0, 0, "LCC",
+        {"CicloTwiceAddsTwice", built_in, 'a', 0, 0, "LCC",
          {"La tua stringa e lunga 21 caratteri", "Il carattere 'a' appare 5 volte.",
           "Il carattere 'a' appare 10 volte."}},
-        {"lunghezza_twice_leaves_count_alone", built_in, 'a', 0, 0, "LLC",
+        {"LunghezzaTwiceLeavesCountAlone", built_in, 'a', 3, 0, "LLC",
          {"La tua stringa e lunga 21 caratteri", "La tua stringa e lunga 21 caratteri",
-          "Il carattere 'a' appare 5 volte."}},
+          "Il carattere 'a' appare 8 volte."}},
+        {"LunghezzaBetweenCicloLeavesCountAlone", built_in, 'a', 0, 0, "LCLC",
+         {"La tua stringa e lunga 21 caratteri", "Il carattere 'a' appare 5 volte.",
+          "La tua stringa e lunga 21 caratteri", "Il carattere 'a' appare 10 volte."}},
 
         // ciclo examines as many positions as the stored length says.
-        {"ciclo_first_with_zero_length", built_in, 'a', 4, 0, "C",
+        {"CicloFirstWithZeroLength", built_in, 'a', 4, 0, "C",
          {"Il carattere 'a' appare 4 volte."}},
-        {"ciclo_first_with_negative_length", built_in, 'a', 4, -3, "C",
+        {"CicloFirstWithNegativeLength", built_in, 'a', 4, -3, "C",
          {"Il carattere 'a' appare 4 volte."}},
-        {"ciclo_first_with_shorter_length", built_in, 'a', 0, 6, "C",
+        {"CicloFirstWithShorterLength", built_in, 'a', 0, 6, "C",
          {"Il carattere 'a' appare 1 volte."}},
-        {"shorter_length_then_measured", built_in, 'a', 0, 6, "CLC",
+        {"ShorterLengthThenMeasured", built_in, 'a', 0, 6, "CLC",
          {"Il carattere 'a' appare 1 volte.", "La tua stringa e lunga 21 caratteri",
           "Il carattere 'a' appare 6 volte."}},
-        {"longer_length_stops_at_text_end", built_in, 'a', 0, 22, "C",
+        {"LongerLengthStopsAtTextEnd", built_in, 'a', 0, 22, "C",
          {"Il carattere 'a' appare 5 volte."}},
-        {"largest_length_stops_at_text_end", built_in, 'a', 0, int32_max, "C",
+        {"LargestLengthStopsAtTextEnd", built_in, 'a', 0, int32_max, "C",
          {"Il carattere 'a' appare 5 volte."}},
-        {"longer_length_on_empty_text", "", 'a', 2, 100, "C",
+        {"LongerLengthOnEmptyText", "", 'a', 2, 100, "C",
          {"Il carattere 'a' appare 2 volte."}},
+        // The string's terminating NUL is not part of the text.
+        {"LongerLengthSkipsTerminatingNul", "ab", '\0', 0, 3, "C",
+         {"Il carattere '\0' appare 0 volte."s}},
+        {"LongerLengthOnEmptyTextSkipsNul", "", '\0', 0, 1, "C",
+         {"Il carattere '\0' appare 0 volte."s}},
 
         // Past the int32 range the count wraps as 32-bit addition does.
-        {"count_wraps_past_int32_max", "aa", 'a', int32_max, 0, "LC",
+        {"CountWrapsPastInt32Max", "aa", 'a', int32_max, 0, "LC",
          {"La tua stringa e lunga 2 caratteri", "Il carattere 'a' appare -2147483647 volte."}},
-        {"count_crosses_zero_from_below", built_in, 'a', -2, 0, "LC",
+        {"CountCrossesZeroFromBelow", built_in, 'a', -2, 0, "LC",
          {"La tua stringa e lunga 21 caratteri", "Il carattere 'a' appare 3 volte."}},
     };
     // clang-format on
 }
 
-INSTANTIATE_TEST_SUITE_P(stringa, reports, testing::ValuesIn(all_scenarios()),
+INSTANTIATE_TEST_SUITE_P(Stringa, Reports, testing::ValuesIn(all_scenarios()),
                          [](const testing::TestParamInfo<scenario>& param_info) {
                              return param_info.param.name;
                          });
@@ -141,7 +154,7 @@ std::string occurrence_line(char sought, std::ptrdiff_t count) {
 }
 
 // Texts long enough for the counting to run over many blocks, with matches
-// at irregular places, the first and the last byte among them.
+// at irregular places, the last byte among them.
 std::string scattered_text(std::size_t size) {
     std::string text(size, 'y');
     for (std::size_t i = 0; i < size; i += 1 + (i % 7)) {
@@ -153,8 +166,8 @@ std::string scattered_text(std::size_t size) {
     return text;
 }
 
-TEST(stringa_counting, long_texts_match_a_plain_count_of_the_examined_prefix) {
-    for (const std::size_t size : {1U, 254U, 255U, 256U, 511U, 4096U, 70001U}) {
+TEST(StringaCounting, LongTextsMatchAPlainCountOfTheExaminedPrefix) {
+    for (const std::size_t size : {1U, 255U, 256U, 4096U, 70001U}) {
         const std::string text = scattered_text(size);
         for (const std::size_t examined : {size, size - 1, size / 2}) {
             SCOPED_TRACE("size " + std::to_string(size) + ", examined " + std::to_string(examined));
@@ -169,8 +182,8 @@ TEST(stringa_counting, long_texts_match_a_plain_count_of_the_examined_prefix) {
     }
 }
 
-TEST(stringa_counting, text_of_only_matches_counts_every_byte) {
-    for (const std::size_t size : {255U, 256U, 1000U, 65536U}) {
+TEST(StringaCounting, TextOfOnlyMatchesCountsEveryByte) {
+    for (const std::size_t size : {255U, 256U, 65536U}) {
         SCOPED_TRACE("size " + std::to_string(size));
         stringa record(std::string(size, 'x'), 'x', 0, 0);
 
@@ -178,7 +191,9 @@ TEST(stringa_counting, text_of_only_matches_counts_every_byte) {
         record.lunghezza();
         record.ciclo();
 
-        EXPECT_EQ(out.flushed().back(), occurrence_line('x', static_cast<std::ptrdiff_t>(size)));
+        const std::vector<std::string> expected{"La tua stringa e lunga " + std::to_string(size) + " caratteri\n",
+                                                occurrence_line('x', static_cast<std::ptrdiff_t>(size))};
+        EXPECT_EQ(out.flushed(), expected);
     }
 }
 

@@ -1,0 +1,17 @@
+# 32-bit x86 Linux at the i686 baseline, the instruction set of the oldest
+# CPUs that the Windows build supports: no SSE or SSE2. Built with the host's
+# GCC in 32-bit mode (Debian's g++-multilib) and tested under qemu-i386
+# (Debian's qemu-user) emulating a Pentium II, which has neither.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT "-m32 -march=i686")
+set(CMAKE_CXX_FLAGS_INIT "-m32 -march=i686")
+set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
+
+find_program(STRINGA_QEMU_I386 qemu-i386)
+if(STRINGA_QEMU_I386)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${STRINGA_QEMU_I386} -cpu pentium2)
+endif()

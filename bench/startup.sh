@@ -1,14 +1,16 @@
 #!/bin/sh
 # Measures one whole run of stringa against the C stdio floor (c_floor):
 # instructions executed (callgrind: the same count on every run, whatever
-# else the machine is doing) and peak resident memory (GNU time).
+# else the machine is doing) and peak resident memory (GNU time), each the
+# median of repeated runs, with the CPU and the compiler they belong to.
 #
-#   bench/startup.sh [BUILD_DIR]      default: build/release
+#   bench/startup.sh [BUILD_DIR] [RUNS]      default: build/release 5
 #
 # Exits with 1 when stringa needs more than 2.5 times the floor's
 # instructions or 2 times its memory.
 set -eu
 build=${1:-build/release}
+runs=${2:-5}
 cmake --build "$build" --target stringa c_floor >/dev/null
 
 instructions() {
@@ -18,15 +20,22 @@ instructions() {
 peak_kib() {
     /usr/bin/time -f '%M' "$1" 2>&1 >/dev/null
 }
+# The median of `runs` runs of the measurement $1 on the program $2.
+median() {
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        "$1" "$2"
+        i=$((i + 1))
+    done | sort -n | awk '{ value[NR] = $1 } END { print value[int((NR + 1) / 2)] }'
+}
 
 program=$build/stringa
 floor=$build/bench/c_floor
-program_instructions=$(instructions "$program")
-floor_instructions=$(instructions "$floor")
-program_kib=$(peak_kib "$program")
-floor_kib=$(peak_kib "$floor")
+"$(dirname "$0")/describe_machine.sh" "$build"
+echo "medians of $runs runs"
 
-awk -v pi="$program_instructions" -v fi="$floor_instructions" -v pk="$program_kib" -v fk="$floor_kib" 'BEGIN {
+awk -v pi="$(median instructions "$program")" -v fi="$(median instructions "$floor")" \
+    -v pk="$(median peak_kib "$program")" -v fk="$(median peak_kib "$floor")" 'BEGIN {
     printf "%-14s %14s %12s\n", "", "instructions", "peak KiB"
     printf "%-14s %14d %12d\n", "stringa", pi, pk
     printf "%-14s %14d %12d\n", "C stdio floor", fi, fk

@@ -12,10 +12,7 @@ namespace {
 //
 // Always inlined, so that each version of count_matches compiles this one
 // body for its own instruction set.
-#if defined(__GNUC__)
-[[gnu::always_inline]]
-#endif
-inline std::uint32_t count_in_blocks(std::string_view bytes, char sought) {
+[[gnu::always_inline]] inline std::uint32_t count_in_blocks(std::string_view bytes, char sought) {
     constexpr std::size_t block = 255; // the most a byte-wide counter can hold
     std::uint32_t total = 0;
     while (!bytes.empty()) {
@@ -44,7 +41,7 @@ std::uint32_t count_matches_baseline(std::string_view bytes, char sought) {
 
 bool cpu_has_sse2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("sse2") != 0;
+    return static_cast<bool>(__builtin_cpu_supports("sse2"));
 }
 
 std::uint32_t count_matches(std::string_view bytes, char sought) {

@@ -10,11 +10,14 @@
 // A 32-bit x86 build for the i686 baseline has no SSE2, which is what makes
 // the loop fast; such a build carries a second version of the loop compiled
 // for SSE2 and picks it at run time when the CPU has it.
+// (A macro, not a constant: it decides which declarations exist.)
+// NOLINTBEGIN(cppcoreguidelines-macro-usage)
 #if defined(__i386__) && !defined(__SSE2__) && defined(__GNUC__)
 #define STRINGA_COUNT_MATCHES_PICKS_SSE2 1
 #else
 #define STRINGA_COUNT_MATCHES_PICKS_SSE2 0
 #endif
+// NOLINTEND(cppcoreguidelines-macro-usage)
 
 // The number of bytes of `bytes` equal to `sought`, modulo 2^32.
 std::uint32_t count_matches(std::string_view bytes, char sought);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -25,13 +26,12 @@ void PrintTo(const counter& c, std::ostream* os) {
 }
 
 std::vector<counter> all_counters() {
-    return {
-        {"Chosen", &count_matches, true},
+    std::vector<counter> counters{{"Chosen", &count_matches, true}};
 #if STRINGA_COUNT_MATCHES_PICKS_SSE2
-        {"Baseline", &count_matches_baseline, true},
-        {"Sse2", &count_matches_sse2, cpu_has_sse2()},
+    counters.push_back({"Baseline", &count_matches_baseline, true});
+    counters.push_back({"Sse2", &count_matches_sse2, cpu_has_sse2()});
 #endif
-    };
+    return counters;
 }
 
 class CountMatches : public testing::TestWithParam<counter> {
@@ -42,7 +42,9 @@ protected:
         }
     }
 
-    static std::uint32_t count(std::string_view bytes, char sought) { return GetParam().count(bytes, sought); }
+    static std::uint32_t count(std::string_view bytes, char sought) {
+        return GetParam().count(bytes, sought);
+    }
 };
 
 std::uint32_t expected_count(std::string_view bytes, char sought) {
@@ -62,7 +64,7 @@ std::string scattered_text(std::size_t size) {
 }
 
 // Sizes around the 255-byte blocks and the 16-byte vectors.
-constexpr std::size_t sizes[] = {0, 1, 15, 16, 17, 254, 255, 256, 257, 509, 510, 511, 4096, 70001};
+constexpr std::array<std::size_t, 14> sizes{0, 1, 15, 16, 17, 254, 255, 256, 257, 509, 510, 511, 4096, 70001};
 
 TEST_P(CountMatches, MatchesAPlainCountAroundBlockAndVectorBoundaries) {
     for (const std::size_t size : sizes) {

@@ -191,7 +191,8 @@ TEST(StringaCounting, TextOfOnlyMatchesCountsEveryByte) {
         record.lunghezza();
         record.ciclo();
 
-        const std::vector<std::string> expected{"La tua stringa e lunga " + std::to_string(size) + " caratteri\n",
+        const std::vector<std::string> expected{"La tua stringa e lunga " + std::to_string(size) +
+                                                    " caratteri\n",
                                                 occurrence_line('x', static_cast<std::ptrdiff_t>(size))};
         EXPECT_EQ(out.flushed(), expected);
     }

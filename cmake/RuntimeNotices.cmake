@@ -53,7 +53,7 @@ function(stringa_write_runtime_notices output)
     string(APPEND notices "\n======== ${notice}\n\n${text}")
   endforeach()
 
-  file(CONFIGURE OUTPUT "${output}" NEWLINE_STYLE CRLF @ONLY CONTENT [=[
+  string(CONFIGURE [=[
 Third-party notices for @PROJECT_NAME@ @PROJECT_VERSION@
 
 @PROJECT_NAME@.exe is linked statically: besides its own code it holds parts
@@ -63,5 +63,11 @@ built it:
 @listing@
 Their licence notices follow, as the files below state them on the machine
 that built this copy of @PROJECT_NAME@.exe.
-@notices@]=])
+@notices@]=] text @ONLY)
+  # CR LF throughout, the notice files' own lines included.
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${output}.new" "${text}")
+  file(COPY_FILE "${output}.new" "${output}" ONLY_IF_DIFFERENT)
+  file(REMOVE "${output}.new")
 endfunction()

@@ -8,7 +8,7 @@
 # on; the tests check every import against this version.
 set(STRINGA_WINDOWS_VERSION 6.0)
 set(STRINGA_WINDOWS_NAME "Windows Vista")
-set(STRINGA_WINDOWS_CPU "a 32-bit x86 CPU of the Pentium Pro class (i686) or later")
+set(STRINGA_WINDOWS_CPU "an x86 CPU of the Pentium Pro class (i686) or later; SSE is not needed")
 
 enable_language(RC)
 

@@ -1,4 +1,5 @@
 #include "count_matches.h"
+#include "scattered_text.h"
 
 #include <gtest/gtest.h>
 
@@ -49,18 +50,6 @@ protected:
 
 std::uint32_t expected_count(std::string_view bytes, char sought) {
     return static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), sought));
-}
-
-// Matches at irregular places, the first and the last byte among them.
-std::string scattered_text(std::size_t size) {
-    std::string text(size, 'y');
-    for (std::size_t i = 0; i < size; i += 1 + (i % 7)) {
-        text[i] = 'x';
-    }
-    if (size > 0) {
-        text.back() = 'x';
-    }
-    return text;
 }
 
 // Sizes around the 255-byte blocks and the 16-byte vectors.

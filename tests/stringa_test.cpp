@@ -1,4 +1,5 @@
 #include "captured_output.h"
+#include "scattered_text.h"
 #include "stringa.h"
 
 #include <gtest/gtest.h>
@@ -151,19 +152,6 @@ INSTANTIATE_TEST_SUITE_P(Stringa, Reports, testing::ValuesIn(all_scenarios()),
 
 std::string occurrence_line(char sought, std::ptrdiff_t count) {
     return "Il carattere '"s + sought + "' appare " + std::to_string(count) + " volte.\n";
-}
-
-// Texts long enough for the counting to run over many blocks, with matches
-// at irregular places, the last byte among them.
-std::string scattered_text(std::size_t size) {
-    std::string text(size, 'y');
-    for (std::size_t i = 0; i < size; i += 1 + (i % 7)) {
-        text[i] = 'x';
-    }
-    if (size > 0) {
-        text.back() = 'x';
-    }
-    return text;
 }
 
 TEST(StringaCounting, LongTextsMatchAPlainCountOfTheExaminedPrefix) {

@@ -46,30 +46,33 @@ void BM_ciclo(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-void BM_std_count(benchmark::State& state) {
-    const auto size = static_cast<std::size_t>(state.range(0));
-    const std::string text = text_of(size);
+// Measures a reference that counts the 'a's of the benchmark's text, for
+// ciclo to be set against.
+template <typename Count> void measure_reference(benchmark::State& state, Count count) {
+    const std::string text = text_of(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): only counts iterations
         benchmark::DoNotOptimize(text.data());
-        benchmark::DoNotOptimize(std::count(text.begin(), text.end(), 'a'));
+        benchmark::DoNotOptimize(count(text));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+void BM_std_count(benchmark::State& state) {
+    measure_reference(state,
+                      [](const std::string& text) { return std::count(text.begin(), text.end(), 'a'); });
+}
+
+// What a plain loop does, comparing one byte at a time.
 void BM_plain_loop(benchmark::State& state) {
-    const auto size = static_cast<std::size_t>(state.range(0));
-    const std::string text = text_of(size);
-    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): only counts iterations
-        benchmark::DoNotOptimize(text.data());
+    measure_reference(state, [](const std::string& text) {
         std::size_t matches = 0;
         for (const char byte : text) {
             if (byte == 'a') {
                 ++matches;
             }
         }
-        benchmark::DoNotOptimize(matches);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+        return matches;
+    });
 }
 
 constexpr std::int64_t kib = 1024;

@@ -11,7 +11,7 @@
 set -eu
 build=${1:-build/release}
 runs=${2:-5}
-cmake --build "$build" --target stringa c_floor >/dev/null
+cmake --build "$build" --target stringa c_floor
 
 instructions() {
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
@@ -20,13 +20,21 @@ instructions() {
 peak_kib() {
     /usr/bin/time -f '%M' "$1" 2>&1 >/dev/null
 }
-# The median of `runs` runs of the measurement $1 on the program $2.
+# The median of `runs` runs of the measurement $1 on the program $2; fails
+# when a run gives no number (the measuring tool missing or failing).
 median() {
     i=0
     while [ "$i" -lt "$runs" ]; do
-        "$1" "$2"
+        value=$("$1" "$2") || true
+        case $value in
+        '' | *[!0-9]*)
+            echo "startup.sh: $1 of $2 gave no number: '$value'" >&2
+            return 1
+            ;;
+        esac
+        echo "$value"
         i=$((i + 1))
-    done | sort -n | awk '{ value[NR] = $1 } END { print value[int((NR + 1) / 2)] }'
+    done | sort -n | awk -v runs="$runs" '{ value[NR] = $1 } END { if (NR != runs) exit 1; print value[int((NR + 1) / 2)] }'
 }
 
 program=$build/stringa
@@ -34,8 +42,12 @@ floor=$build/bench/c_floor
 "$(dirname "$0")/describe_machine.sh" "$build"
 echo "medians of $runs runs"
 
-awk -v pi="$(median instructions "$program")" -v fi="$(median instructions "$floor")" \
-    -v pk="$(median peak_kib "$program")" -v fk="$(median peak_kib "$floor")" 'BEGIN {
+program_instructions=$(median instructions "$program")
+floor_instructions=$(median instructions "$floor")
+program_kib=$(median peak_kib "$program")
+floor_kib=$(median peak_kib "$floor")
+awk -v pi="$program_instructions" -v fi="$floor_instructions" \
+    -v pk="$program_kib" -v fk="$floor_kib" 'BEGIN {
     printf "%-14s %14s %12s\n", "", "instructions", "peak KiB"
     printf "%-14s %14d %12d\n", "stringa", pi, pk
     printf "%-14s %14d %12d\n", "C stdio floor", fi, fk

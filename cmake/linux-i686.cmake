@@ -1,7 +1,8 @@
 # 32-bit x86 Linux at the i686 baseline, the instruction set of the oldest
 # CPUs that the Windows build supports: no SSE or SSE2. Built with the host's
 # GCC in 32-bit mode (Debian's g++-multilib) and tested under qemu-i386
-# (Debian's qemu-user) emulating a Pentium II, which has neither.
+# (Debian's qemu-user); the test presets name the CPU it emulates, in
+# QEMU_CPU.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -13,5 +14,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
 
 find_program(STRINGA_QEMU_I386 qemu-i386)
 if(STRINGA_QEMU_I386)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${STRINGA_QEMU_I386} -cpu pentium2)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${STRINGA_QEMU_I386})
 endif()

@@ -1,30 +1,39 @@
 #include "count_matches.h"
 
 #include <cstddef>
+#include <span>
 
 namespace {
 
-// Counts in short blocks with a byte-wide counter, so that each compare
-// feeds one byte lane of a vector register once the compiler vectorises the
-// inner loop. The count is kept in locals rather than in the record: a store
-// through an int32 member may alias the bytes being read, which keeps the
-// compiler from vectorising.
+// Counts the matches in at most 255 bytes, the most a byte-wide counter
+// holds: each compare then feeds one byte lane of a vector register once
+// the compiler vectorises the loop. The count is kept in locals rather than
+// in the record: a store through an int32 member may alias the bytes being
+// read, which keeps the compiler from vectorising.
 //
 // Always inlined, so that each version of count_matches compiles this one
-// body for its own instruction set.
-[[gnu::always_inline]] inline std::uint32_t count_in_blocks(std::string_view bytes, char sought) {
-    constexpr std::size_t block = 255; // the most a byte-wide counter can hold
-    std::uint32_t total = 0;
-    while (!bytes.empty()) {
-        const std::string_view chunk = bytes.substr(0, block);
-        unsigned char in_chunk = 0;
-        for (const char byte : chunk) {
-            in_chunk = static_cast<unsigned char>(in_chunk + (byte == sought ? 1U : 0U));
-        }
-        total += in_chunk;
-        bytes.remove_prefix(chunk.size());
+// body for its own instruction set, and each block size for its own extent.
+template <std::size_t Extent>
+[[gnu::always_inline]] inline unsigned char count_in_block(std::span<const char, Extent> block, char sought) {
+    unsigned char in_block = 0;
+    for (const char byte : block) {
+        in_block = static_cast<unsigned char>(in_block + (byte == sought ? 1U : 0U));
     }
-    return total;
+    return in_block;
+}
+
+[[gnu::always_inline]] inline std::uint32_t count_in_blocks(std::string_view bytes, char sought) {
+    // Whole blocks have a size known when compiling, a multiple of the 16-
+    // and 32-byte vectors below 256, so the compiler unrolls each one into
+    // straight vector code with no tail of its own; only the last, partial
+    // block loops over a size known at run time.
+    constexpr std::size_t block_size = 224;
+    std::uint32_t total = 0;
+    while (bytes.size() >= block_size) {
+        total += count_in_block(std::span<const char, block_size>(bytes.data(), block_size), sought);
+        bytes.remove_prefix(block_size);
+    }
+    return total + count_in_block(std::span<const char>(bytes.data(), bytes.size()), sought);
 }
 
 } // namespace
@@ -44,10 +53,14 @@ bool cpu_has_sse2() {
     return static_cast<bool>(__builtin_cpu_supports("sse2"));
 }
 
-std::uint32_t count_matches(std::string_view bytes, char sought) {
+count_function chosen_count_matches() {
     // The CPU does not change while the program runs: ask it once.
-    static const auto chosen = cpu_has_sse2() ? &count_matches_sse2 : &count_matches_baseline;
-    return chosen(bytes, sought);
+    static const count_function chosen = cpu_has_sse2() ? &count_matches_sse2 : &count_matches_baseline;
+    return chosen;
+}
+
+std::uint32_t count_matches(std::string_view bytes, char sought) {
+    return chosen_count_matches()(bytes, sought);
 }
 
 #else

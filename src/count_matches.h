@@ -23,12 +23,17 @@
 std::uint32_t count_matches(std::string_view bytes, char sought);
 
 #if STRINGA_COUNT_MATCHES_PICKS_SSE2
+using count_function = std::uint32_t (*)(std::string_view, char);
+
 // The two versions that count_matches picks between, for the tests to run
 // each one whatever this CPU would pick. The SSE2 one may be called only
 // when cpu_has_sse2().
 std::uint32_t count_matches_baseline(std::string_view bytes, char sought);
 std::uint32_t count_matches_sse2(std::string_view bytes, char sought);
 bool cpu_has_sse2();
+
+// The version that count_matches calls on this CPU.
+count_function chosen_count_matches();
 #endif
 
 #endif

@@ -1,109 +1,161 @@
-# Checks that stringa.exe is what Windows users need: a stripped 32-bit x86
-# (PE32) console program whose header names the oldest Windows it supports,
-# and which imports nothing that that Windows lacks and no DLL that Windows
-# does not have itself.
+# Checks one thing of stringa.exe that Windows users rely on, read from the
+# exe itself (Wine runs much that Windows would refuse):
 #
-#   cmake -DOBJDUMP=objdump -DCOMPILER=c++ -DWINDOWS_VERSION=6.0 -DPROGRAM=stringa.exe
-#         -DWORK_DIR=dir -P check_windows_executable.cmake
+#   CHECK=console_pe32         a 32-bit x86 (PE32) console program;
+#   CHECK=oldest_windows       its header names the oldest Windows that
+#                              README.txt names, as Windows' loader reads it;
+#   CHECK=terminal_server_aware  it declares itself so, as Microsoft's
+#                              tools do for console programs;
+#   CHECK=stripped             it has no symbols or debugging sections;
+#   CHECK=size                 it is at most MAX_BYTES long;
+#   CHECK=windows_dlls         it imports from Windows' own DLLs only;
+#   CHECK=kernel32_imports     each KERNEL32.dll import is on the reviewed list;
+#   CHECK=msvcrt_imports       each msvcrt.dll import is on the reviewed list.
 #
-# A KERNEL32 import exists on that Windows when the MinGW-w64 headers declare
-# it with _WIN32_WINNT set to that version. msvcrt.dll's exports are in no
-# header, so the ones the runtime may use are listed below.
+#   cmake -DCHECK=... -DOBJDUMP=objdump -DPROGRAM=stringa.exe -DREADME=README.txt
+#         [-DMAX_BYTES=n] -P check_windows_executable.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
-# Each of these is exported by the msvcrt.dll of Windows XP and every later
-# Windows. An import outside the list fails the check until someone has made
-# sure that the oldest supported Windows has it too, and added it here.
-set(msvcrt_exports
+# The functions the exe may import, each known to be in Windows XP SP3 and
+# every later Windows. An import outside these lists fails until someone has
+# checked it the same way and added it.
+set(imports_reviewed_for 5.1) # Windows XP SP3
+# Each looked up in Microsoft's API reference, whose "minimum supported
+# client" for each is Windows XP or Windows 2000.
+set(kernel32_reviewed
+    CloseHandle CreateSemaphoreW DeleteCriticalSection EnterCriticalSection FormatMessageA
+    FreeLibrary GetCurrentThreadId GetLastError GetModuleHandleA GetModuleHandleW GetProcAddress
+    GetStartupInfoA InitializeCriticalSection IsDBCSLeadByteEx LeaveCriticalSection LoadLibraryA
+    LoadLibraryW LocalFree MultiByteToWideChar ReleaseSemaphore SetLastError
+    SetUnhandledExceptionFilter Sleep TlsAlloc TlsFree TlsGetValue TlsSetValue VirtualProtect
+    VirtualQuery WaitForSingleObject WideCharToMultiByte)
+# msvcrt.dll's exports are in no reference of Microsoft's; these are
+# exported by the msvcrt.dll of Windows XP.
+set(msvcrt_reviewed
     __getmainargs __initenv __mb_cur_max __p__acmdln __p__commode __p__fmode __set_app_type
-    __setusermatherr _amsg_exit _beginthreadex _cexit _endthreadex _errno _filelengthi64 _fileno
-    _fstat64 _initterm _iob _lseeki64 _onexit _setjmp3 _ultoa _wfopen abort atoi calloc exit fclose
-    fflush fgetpos fopen fprintf fputc fputs fread free fsetpos fwrite getc getwc iswctype localeconv
-    malloc memchr memcmp memcpy memmove memset printf putc putwc realloc setlocale setvbuf signal
-    strchr strcmp strcoll strerror strftime strlen strncmp strxfrm towlower towupper ungetc ungetwc
-    vfprintf wcscoll wcsftime wcslen wcsxfrm longjmp _write _strdup _read _fdopen _close)
-set(max_bytes 1200000)
+    __setusermatherr _amsg_exit _cexit _close _errno _fdopen _filelengthi64 _fileno _fstat64
+    _initterm _iob _lseeki64 _onexit _read _wfopen _write abort atoi calloc exit fclose fflush
+    fgetpos fopen fprintf fputc fputs fread free fsetpos fwrite getc getwc iswctype localeconv
+    malloc memchr memcmp memcpy memmove memset putc putwc realloc setlocale setvbuf signal strchr
+    strcmp strcoll strerror strftime strlen strncmp strxfrm towlower towupper ungetc ungetwc
+    vfprintf wcscoll wcsftime wcslen wcsxfrm)
+
+# Windows by the name README.txt gives it, and its version in the header.
+set(windows_names "Windows XP SP3" "Windows Vista" "Windows 7" "Windows 8" "Windows 8.1" "Windows 10")
+set(windows_versions 5.1 6.0 6.1 6.2 6.3 10.0)
 
 set(failures)
-
 execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
-if(NOT headers MATCHES "file format pei-i386")
-  list(APPEND failures "not a PE32 executable for i386")
-endif()
-if(NOT headers MATCHES "Subsystem[ \t]+0+3[ \t]+\\(Windows CUI\\)")
-  list(APPEND failures "not a console (CUI) program")
-endif()
 
-# The oldest Windows, as the loader reads it from the header.
-string(REPLACE "." ";" version_parts "${WINDOWS_VERSION}")
-list(GET version_parts 0 major)
-list(GET version_parts 1 minor)
-foreach(field OSystem Subsystem)
-  string(REGEX MATCH "Major${field}Version[ \t]+([0-9]+)" _ "${headers}")
-  set(found_major "${CMAKE_MATCH_1}")
-  string(REGEX MATCH "Minor${field}Version[ \t]+([0-9]+)" _ "${headers}")
-  if(NOT "${found_major}.${CMAKE_MATCH_1}" STREQUAL "${major}.${minor}")
-    list(APPEND failures "${field} version is ${found_major}.${CMAKE_MATCH_1}, not ${WINDOWS_VERSION}")
+# The oldest Windows that README.txt names: "Windows:  <name> or later".
+function(readme_windows_version out)
+  file(STRINGS "${README}" line REGEX "^ *Windows: ")
+  if(NOT line MATCHES "Windows: +(.+) or later")
+    message(FATAL_ERROR "${README} has no line 'Windows:  <name> or later'")
   endif()
-endforeach()
+  list(FIND windows_names "${CMAKE_MATCH_1}" index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "${README} names '${CMAKE_MATCH_1}', which is none of: ${windows_names}")
+  endif()
+  list(GET windows_versions ${index} version)
+  set(${out} ${version} PARENT_SCOPE)
+endfunction()
 
-# Stripped when linked, and small.
-execute_process(COMMAND "${OBJDUMP}" -h "${PROGRAM}" OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
-if(sections MATCHES "\\.debug_")
-  list(APPEND failures "has debugging sections")
-endif()
-if(NOT headers MATCHES "symbols stripped")
-  list(APPEND failures "has a symbol table")
-endif()
-file(SIZE "${PROGRAM}" bytes)
-if(bytes GREATER max_bytes)
-  list(APPEND failures "is ${bytes} bytes, more than ${max_bytes}")
-endif()
-
-# The imports, DLL by DLL: "DLL Name: X" starts a DLL's list, and each of
-# its functions follows on a line of hint-table address, hint and name.
-string(REPLACE "\n" ";" lines "${headers}")
-set(dll "")
-set(kernel32_imports)
-set(dlls)
-foreach(line IN LISTS lines)
-  if(line MATCHES "DLL Name: (.+)$")
-    string(TOLOWER "${CMAKE_MATCH_1}" dll)
-    list(APPEND dlls "${dll}")
-  elseif(dll AND line MATCHES "^\t[0-9a-f]+[ \t]+[0-9]+[ \t]+([A-Za-z_][A-Za-z0-9_]*)$")
-    if(dll STREQUAL "kernel32.dll")
-      list(APPEND kernel32_imports "${CMAKE_MATCH_1}")
-    elseif(dll STREQUAL "msvcrt.dll" AND NOT CMAKE_MATCH_1 IN_LIST msvcrt_exports)
-      list(APPEND failures "imports ${CMAKE_MATCH_1} from msvcrt.dll, which is not known to be in "
-                           "the msvcrt.dll of Windows ${WINDOWS_VERSION}")
+# The functions imported from `dll` (lower case), from the import tables:
+# "DLL Name: X" starts a DLL's list, and each of its functions follows on a
+# line of hint-table address, hint and name.
+function(imports_from wanted out)
+  string(REPLACE "\n" ";" lines "${headers}")
+  set(dll "")
+  set(found)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "DLL Name: (.+)$")
+      string(TOLOWER "${CMAKE_MATCH_1}" dll)
+    elseif(dll AND line MATCHES "^\t[0-9a-f]+[ \t]+[0-9]+[ \t]+([A-Za-z_][A-Za-z0-9_]*)$")
+      if(dll STREQUAL wanted)
+        list(APPEND found "${CMAKE_MATCH_1}")
+      endif()
+    elseif(line MATCHES "^[^\t ]")
+      set(dll "") # past the import tables
     endif()
-  elseif(line MATCHES "^[^\t ]")
-    set(dll "") # past the import tables
-  endif()
-endforeach()
-foreach(found IN LISTS dlls)
-  if(NOT found MATCHES "^(kernel32|msvcrt)\\.dll$")
-    list(APPEND failures "imports ${found}, which is not one of Windows' own DLLs")
-  endif()
-endforeach()
-if(NOT kernel32_imports)
-  list(APPEND failures "no KERNEL32 import found in the headers")
-endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
 
-# Every KERNEL32 import must be declared for that Windows: compile a use of
-# each one with _WIN32_WINNT set to it.
-math(EXPR winnt "(${major} << 8) | ${minor}" OUTPUT_FORMAT HEXADECIMAL)
-set(probe "#define _WIN32_WINNT ${winnt}\n#include <windows.h>\n")
-foreach(function IN LISTS kernel32_imports)
-  string(APPEND probe "auto* const use_${function} = &${function};\n")
-endforeach()
-file(MAKE_DIRECTORY "${WORK_DIR}")
-file(WRITE "${WORK_DIR}/kernel32_imports.cpp" "${probe}")
-execute_process(COMMAND "${COMPILER}" -fsyntax-only "${WORK_DIR}/kernel32_imports.cpp"
-                RESULT_VARIABLE status ERROR_VARIABLE errors)
-if(NOT status EQUAL 0)
-  list(APPEND failures "imports from KERNEL32 what Windows ${WINDOWS_VERSION} lacks:\n${errors}")
+function(check_reviewed dll reviewed)
+  readme_windows_version(claimed)
+  if(claimed VERSION_LESS imports_reviewed_for)
+    list(APPEND failures "README.txt claims Windows ${claimed}, older than the Windows "
+                         "${imports_reviewed_for} that the import lists were reviewed for")
+  endif()
+  imports_from(${dll} imported)
+  if(NOT imported)
+    list(APPEND failures "no import from ${dll} found")
+  endif()
+  foreach(function IN LISTS imported)
+    if(NOT function IN_LIST reviewed)
+      list(APPEND failures "imports ${function} from ${dll}, which is not on the list reviewed "
+                           "for Windows ${imports_reviewed_for}")
+    endif()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+if(CHECK STREQUAL "console_pe32")
+  if(NOT headers MATCHES "file format pei-i386")
+    list(APPEND failures "not an executable for 32-bit x86")
+  endif()
+  if(NOT headers MATCHES "Magic[ \t]+010b[ \t]+\\(PE32\\)")
+    list(APPEND failures "not a PE32 executable")
+  endif()
+  if(NOT headers MATCHES "Subsystem[ \t]+0+3[ \t]+\\(Windows CUI\\)")
+    list(APPEND failures "not a console (CUI) program")
+  endif()
+elseif(CHECK STREQUAL "oldest_windows")
+  readme_windows_version(expected)
+  foreach(field OSystem Subsystem)
+    string(REGEX MATCH "Major${field}Version[ \t]+([0-9]+)" _ "${headers}")
+    set(found_major "${CMAKE_MATCH_1}")
+    string(REGEX MATCH "Minor${field}Version[ \t]+([0-9]+)" _ "${headers}")
+    if(NOT "${found_major}.${CMAKE_MATCH_1}" STREQUAL "${expected}")
+      list(APPEND failures "header's ${field} version is ${found_major}.${CMAKE_MATCH_1}, "
+                           "README.txt says ${expected}")
+    endif()
+  endforeach()
+elseif(CHECK STREQUAL "terminal_server_aware")
+  if(NOT headers MATCHES "DllCharacteristics[^\n]*\n([ \t]+[A-Z_]+\n)*[ \t]+TERMINAL_SERVICE_AWARE\n")
+    list(APPEND failures "DllCharacteristics lack TERMINAL_SERVICE_AWARE")
+  endif()
+elseif(CHECK STREQUAL "stripped")
+  execute_process(COMMAND "${OBJDUMP}" -h "${PROGRAM}" OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+  if(sections MATCHES "\\.debug_")
+    list(APPEND failures "has debugging sections")
+  endif()
+  if(NOT headers MATCHES "symbols stripped")
+    list(APPEND failures "has a symbol table")
+  endif()
+elseif(CHECK STREQUAL "size")
+  file(SIZE "${PROGRAM}" bytes)
+  if(NOT MAX_BYTES MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "MAX_BYTES must be a number of bytes, not '${MAX_BYTES}'")
+  elseif(bytes GREATER MAX_BYTES)
+    list(APPEND failures "is ${bytes} bytes, more than ${MAX_BYTES}")
+  endif()
+elseif(CHECK STREQUAL "windows_dlls")
+  string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${headers}")
+  foreach(found IN LISTS dlls)
+    string(TOLOWER "${found}" found)
+    if(NOT found MATCHES "^dll name: (kernel32|msvcrt)\\.dll$")
+      list(APPEND failures "imports ${found}, which is not one of Windows' own DLLs")
+    endif()
+  endforeach()
+elseif(CHECK STREQUAL "kernel32_imports")
+  check_reviewed(kernel32.dll "${kernel32_reviewed}")
+elseif(CHECK STREQUAL "msvcrt_imports")
+  check_reviewed(msvcrt.dll "${msvcrt_reviewed}")
+else()
+  message(FATAL_ERROR "unknown CHECK '${CHECK}'")
 endif()
 
 if(failures)

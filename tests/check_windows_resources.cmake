@@ -1,97 +1,142 @@
-# Checks the resources of stringa.exe that Windows reads: a version resource
-# with the project's version (the Details tab of the file's Properties), and
-# a manifest that runs it as the invoking user and names every Windows from
-# the oldest supported one on. Reads them with wrestool (Debian's icoutils).
+# Checks the resources of stringa.exe that Windows reads, as it reads them:
 #
-#   cmake -DPROGRAM=stringa.exe -DVERSION=1.2.3 -DWINDOWS_VERSION=6.0 -DWORK_DIR=dir
-#         -P check_windows_resources.cmake
+#   CHECK=manifest   one application manifest (type 24, id 1) that is
+#                    well-formed XML and, in the namespaces Windows reads,
+#                    runs the program as the invoking user and names every
+#                    Windows from Vista on as supported (Windows XP reads
+#                    no such list);
+#   CHECK=version    the version resource: the project's version as numbers
+#                    and as text, the expected description, copyright and
+#                    names, a Comments line that names the Windows README.txt
+#                    names, and a StringFileInfo block whose key is the
+#                    language and code page that Translation declares.
+#
+#   cmake -DCHECK=manifest -DWRESTOOL=wrestool -DXMLLINT=xmllint -DPROGRAM=stringa.exe
+#         -DWORK_DIR=dir -P check_windows_resources.cmake
+#   cmake -DCHECK=version -DRC_COMPILER=windres -DPROGRAM=stringa.exe -DREADME=README.txt
+#         -DVERSION=1.2.3 -DDESCRIPTION=... -DCOPYRIGHT=... -P check_windows_resources.cmake
 
 cmake_minimum_required(VERSION 3.25)
-
-find_program(WRESTOOL wrestool REQUIRED)
-file(MAKE_DIRECTORY "${WORK_DIR}")
 set(failures)
 
-# The supportedOS identifiers of each Windows, oldest first.
-set(supported_os_6.0 e2011457-1546-43c5-a5fe-008deee3d3f0) # Vista
-set(supported_os_6.1 35138b9a-5d96-4fbd-8e2d-a2440225f93a) # 7
-set(supported_os_6.2 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38) # 8
-set(supported_os_6.3 1f676c76-80e1-4239-95bb-83d0f6d0da78) # 8.1
-set(supported_os_10.0 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a) # 10 and 11
-set(windows_versions 6.0 6.1 6.2 6.3 10.0)
+# The supportedOS identifiers, Vista to 10 and 11.
+set(supported_os_ids
+    e2011457-1546-43c5-a5fe-008deee3d3f0 35138b9a-5d96-4fbd-8e2d-a2440225f93a
+    4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78
+    8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a)
 
-# Extracts the resource of one type (a number) into a file.
-function(extract type file)
-  execute_process(COMMAND "${WRESTOOL}" -x --raw --type=${type} "${PROGRAM}"
-                  OUTPUT_FILE "${file}" RESULT_VARIABLE status)
-  file(SIZE "${file}" size)
-  if(NOT status EQUAL 0 OR size EQUAL 0)
-    set(failures ${failures} "has no resource of type ${type}" PARENT_SCOPE)
+# The value of an XPath expression over the manifest.
+function(xpath expression out)
+  execute_process(COMMAND "${XMLLINT}" --xpath "${expression}" "${manifest_file}"
+                  OUTPUT_VARIABLE value ERROR_VARIABLE errors RESULT_VARIABLE status
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0 AND NOT errors MATCHES "XPath set is empty")
+    message(FATAL_ERROR "xmllint could not evaluate ${expression}:\n${errors}")
   endif()
+  set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
-# The manifest (type 24).
-extract(24 "${WORK_DIR}/manifest.xml")
-file(READ "${WORK_DIR}/manifest.xml" manifest)
-if(NOT manifest MATCHES "<requestedExecutionLevel level=\"asInvoker\"")
-  list(APPEND failures "manifest does not request the asInvoker execution level")
-endif()
-list(FIND windows_versions "${WINDOWS_VERSION}" oldest)
-if(oldest EQUAL -1)
-  list(APPEND failures "no supportedOS identifier known for Windows ${WINDOWS_VERSION}")
-else()
-  list(SUBLIST windows_versions ${oldest} -1 supported)
-  foreach(version IN LISTS supported)
-    if(NOT manifest MATCHES "<supportedOS Id=\"{${supported_os_${version}}}\"/>")
-      list(APPEND failures "manifest does not name Windows ${version} as supported")
+if(CHECK STREQUAL "manifest")
+  file(MAKE_DIRECTORY "${WORK_DIR}")
+  set(manifest_file "${WORK_DIR}/manifest.xml")
+  execute_process(COMMAND "${WRESTOOL}" -l "${PROGRAM}" OUTPUT_VARIABLE resources COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "--type=24 --name=[^ ]+" manifests "${resources}")
+  if(NOT manifests STREQUAL "--type=24 --name=1")
+    message(FATAL_ERROR "${PROGRAM} must hold one manifest, as resource 1 of type 24; it holds: '${manifests}'")
+  endif()
+  execute_process(COMMAND "${WRESTOOL}" -x --raw --type=24 --name=1 "${PROGRAM}"
+                  OUTPUT_FILE "${manifest_file}" COMMAND_ERROR_IS_FATAL ANY)
+  # Windows refuses to start a program whose manifest is not well-formed.
+  execute_process(COMMAND "${XMLLINT}" --noout "${manifest_file}" ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM}'s manifest is not well-formed XML:\n${errors}")
+  endif()
+
+  set(assembly "/*[local-name()='assembly' and namespace-uri()='urn:schemas-microsoft-com:asm.v1']")
+  set(asm_v3 "namespace-uri()='urn:schemas-microsoft-com:asm.v3'")
+  xpath("string(${assembly}/@manifestVersion)" manifest_version)
+  if(NOT manifest_version STREQUAL "1.0")
+    list(APPEND failures "no assembly element of manifestVersion 1.0 in the asm.v1 namespace")
+  endif()
+  set(level "${assembly}/*[local-name()='trustInfo' and ${asm_v3}]/*[local-name()='security' and ${asm_v3}]")
+  string(APPEND level "/*[local-name()='requestedPrivileges' and ${asm_v3}]")
+  string(APPEND level "/*[local-name()='requestedExecutionLevel' and ${asm_v3}]")
+  xpath("string(${level}/@level)" execution_level)
+  xpath("string(${level}/@uiAccess)" ui_access)
+  if(NOT execution_level STREQUAL "asInvoker" OR NOT ui_access STREQUAL "false")
+    list(APPEND failures "requestedExecutionLevel is level '${execution_level}' uiAccess '${ui_access}', "
+                         "not asInvoker and false")
+  endif()
+  set(compatibility_v1 "namespace-uri()='urn:schemas-microsoft-com:compatibility.v1'")
+  xpath("${assembly}/*[local-name()='compatibility' and ${compatibility_v1}]/*[local-name()='application' and ${compatibility_v1}]/*[local-name()='supportedOS' and ${compatibility_v1}]/@Id"
+        ids)
+  string(REGEX MATCHALL "Id=\"{[^}\"]*}\"" ids "${ids}")
+  string(REGEX REPLACE "Id=\"{([^}\"]*)}\"" "\\1" ids "${ids}")
+  if(NOT ids STREQUAL supported_os_ids)
+    list(APPEND failures "supportedOS ids are '${ids}', not Vista to 10: '${supported_os_ids}'")
+  endif()
+elseif(CHECK STREQUAL "version")
+  execute_process(COMMAND "${RC_COMPILER}" -i "${PROGRAM}" -O rc OUTPUT_VARIABLE rc COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "\n[0-9]+ VERSIONINFO" version_resources "${rc}")
+  list(LENGTH version_resources count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${PROGRAM} holds ${count} version resources, not one")
+  endif()
+
+  string(REPLACE "." ", " numbers "${VERSION}, 0")
+  foreach(field FILEVERSION PRODUCTVERSION)
+    if(NOT rc MATCHES "\n *${field} ([0-9, ]+)\n")
+      list(APPEND failures "no ${field}")
+    elseif(NOT CMAKE_MATCH_1 STREQUAL numbers)
+      list(APPEND failures "${field} is ${CMAKE_MATCH_1}, not ${numbers}")
     endif()
   endforeach()
-endif()
 
-# The version resource (type 16) keeps its strings in UTF-16LE: look for
-# each name and value in that form, a name's value following it.
-extract(16 "${WORK_DIR}/version.bin")
-file(READ "${WORK_DIR}/version.bin" version_hex HEX)
-function(utf16_hex text out)
-  string(HEX "${text}" hex)
-  string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
-  set(${out} "${hex}" PARENT_SCOPE)
-endfunction()
-foreach(entry "FileDescription=" "ProductName=stringa" "OriginalFilename=stringa.exe"
-              "FileVersion=${VERSION}" "ProductVersion=${VERSION}")
-  string(REGEX REPLACE "=.*" "" name "${entry}")
-  string(REGEX REPLACE "^[^=]*=" "" value "${entry}")
-  utf16_hex("${name}" name_hex)
-  utf16_hex("${value}" value_hex)
-  # Entries are padded to 32-bit boundaries after the name's terminating NUL.
-  if(NOT version_hex MATCHES "${name_hex}0000(0000)?${value_hex}")
-    list(APPEND failures "version resource has no ${name} '${value}'")
+  # The Windows README.txt names, which Comments must name the same way.
+  file(STRINGS "${README}" windows_line REGEX "^ *Windows: ")
+  string(REGEX REPLACE "^ *Windows: +" "" windows "${windows_line}")
+  string(REGEX REPLACE " \\(.*" "" windows "${windows}")
+  foreach(entry "FileVersion=${VERSION}" "ProductVersion=${VERSION}" "FileDescription=${DESCRIPTION}"
+                "LegalCopyright=${COPYRIGHT}" "InternalName=stringa" "OriginalFilename=stringa.exe"
+                "ProductName=stringa")
+    string(REGEX REPLACE "=.*" "" name "${entry}")
+    string(REGEX REPLACE "^[^=]*=" "" expected "${entry}")
+    if(NOT rc MATCHES "VALUE \"${name}\", \"([^\"]*)\"")
+      list(APPEND failures "no ${name} string")
+    elseif(NOT CMAKE_MATCH_1 STREQUAL expected)
+      list(APPEND failures "${name} is '${CMAKE_MATCH_1}', not '${expected}'")
+    endif()
+  endforeach()
+  if(NOT rc MATCHES "VALUE \"Comments\", \"([^\"]*)\"")
+    list(APPEND failures "no Comments string")
+  else()
+    string(FIND "${CMAKE_MATCH_1}" "${windows}," at)
+    if(NOT at EQUAL 0)
+      list(APPEND failures "Comments '${CMAKE_MATCH_1}' does not begin with README.txt's '${windows},'")
+    endif()
   endif()
-endforeach()
 
-# The fixed part of the version resource holds the version as numbers.
-string(REPLACE "." ";" numbers "${VERSION}.0")
-list(GET numbers 0 major)
-list(GET numbers 1 minor)
-list(GET numbers 2 patch)
-math(EXPR most "(${major} << 16) | ${minor}" OUTPUT_FORMAT HEXADECIMAL)
-math(EXPR least "(${patch} << 16)" OUTPUT_FORMAT HEXADECIMAL)
-# VS_FIXEDFILEINFO starts with its signature 0xFEEF04BD, then its structure
-# version, then FileVersionMS and FileVersionLS, all little-endian.
-function(le32_hex value out)
-  string(REGEX REPLACE "^0x" "" digits "${value}")
-  string(LENGTH "${digits}" length)
-  math(EXPR pad "8 - ${length}")
-  string(REPEAT "0" ${pad} zeros)
-  set(digits "${zeros}${digits}")
-  string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" le "${digits}")
-  string(TOLOWER "${le}" le)
-  set(${out} "${le}" PARENT_SCOPE)
-endfunction()
-le32_hex(${most} most_hex)
-le32_hex(${least} least_hex)
-if(NOT version_hex MATCHES "bd04effe........${most_hex}${least_hex}${most_hex}${least_hex}")
-  list(APPEND failures "version resource's numbers are not ${VERSION}.0 for both file and product")
+  # Windows finds the strings under the key that Translation declares.
+  if(NOT rc MATCHES "BLOCK \"StringFileInfo\"[ \t\n]*BEGIN[ \t\n]*BLOCK \"([0-9A-Fa-f]+)\"")
+    list(APPEND failures "no StringFileInfo block")
+  else()
+    set(block_key "${CMAKE_MATCH_1}")
+    if(NOT rc MATCHES "VALUE \"Translation\", (0x[0-9a-fA-F]+|[0-9]+), (0x[0-9a-fA-F]+|[0-9]+)")
+      list(APPEND failures "no Translation value")
+    else()
+      math(EXPR language "${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
+      math(EXPR code_page "${CMAKE_MATCH_2}" OUTPUT_FORMAT HEXADECIMAL)
+      math(EXPR key "(${language} << 16) | ${code_page} | 0x100000000" OUTPUT_FORMAT HEXADECIMAL)
+      string(SUBSTRING "${key}" 3 8 key) # drops "0x1": eight hex digits
+      string(TOUPPER "${block_key}" block_key_upper)
+      string(TOUPPER "${key}" key)
+      if(NOT block_key_upper STREQUAL key)
+        list(APPEND failures "StringFileInfo block is '${block_key}', but Translation declares ${key}")
+      endif()
+    endif()
+  endif()
+else()
+  message(FATAL_ERROR "CHECK must be manifest or version, not '${CHECK}'")
 endif()
 
 if(failures)

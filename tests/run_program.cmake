@@ -1,28 +1,17 @@
 # Runs the program and checks what a user of it sees: the exact bytes of
 # standard output, an empty standard error and exit status 0.
 #
-#   cmake -DEOL=LF|CRLF [-DSTDOUT=file|closed|full] -DWORK_DIR=dir
+#   cmake -DEOL=LF|CRLF -DEXPECTED=file [-DSTDOUT=file|closed|full] -DWORK_DIR=dir
 #         -P run_program.cmake -- [emulator...] program [arguments...]
 #
+# EXPECTED holds the expected output with LF line ends; each becomes EOL.
 # STDOUT=closed runs the program with its standard output closed and
 # STDOUT=full with it on a device that refuses every write; either way the
 # program must not complain and must still exit with 0.
 
 cmake_minimum_required(VERSION 3.25)
-
-set(command)
-set(after_separator FALSE)
-math(EXPR last_argument "${CMAKE_ARGC} - 1")
-foreach(i RANGE 1 ${last_argument})
-  if(after_separator)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
-    set(after_separator TRUE)
-  endif()
-endforeach()
-if(NOT command)
-  message(FATAL_ERROR "no program given after --")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+command_after_separator(command)
 
 if(EOL STREQUAL "CRLF")
   set(eol "\r\n")
@@ -66,17 +55,27 @@ if(NOT stderr_text STREQUAL "")
   list(APPEND failures "standard error is not empty:\n${stderr_text}")
 endif()
 
+# The text with its line ends shown, one line of it per line.
+function(visible text out)
+  string(REPLACE "\r" "<CR>" text "${text}")
+  string(REPLACE "\n" "<LF>\n    " text "${text}")
+  set(${out} "    ${text}" PARENT_SCOPE)
+endfunction()
+
 if(STDOUT STREQUAL "file")
-  # Compared as hex: reading as text would hide a wrong line ending.
-  set(expected "La tua stringa e lunga 21 caratteri${eol}Il carattere 'a' appare 5 volte.${eol}")
+  file(READ "${EXPECTED}" expected)
+  string(REPLACE "\n" "${eol}" expected "${expected}")
   file(WRITE "${WORK_DIR}/expected" "${expected}")
+  # Compared as bytes: compared as text, a wrong line end could slip by.
   file(READ "${WORK_DIR}/expected" expected_hex HEX)
   file(READ "${stdout_file}" actual_hex HEX)
   if(NOT actual_hex STREQUAL expected_hex)
-    file(READ "${stdout_file}" actual_text)
+    file(READ "${stdout_file}" actual)
+    visible("${expected}" expected_shown)
+    visible("${actual}" actual_shown)
     list(APPEND failures
-         "standard output differs\n  expected (hex): ${expected_hex}\n  actual (hex):   ${actual_hex}\n"
-         "  actual: ${actual_text}")
+         "standard output differs\n  expected:\n${expected_shown}\n  actual:\n${actual_shown}\n"
+         "  expected (hex): ${expected_hex}\n  actual (hex):   ${actual_hex}")
   endif()
 endif()
 

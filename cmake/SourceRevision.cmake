@@ -1,0 +1,18 @@
+# The commit the build is made from, and its time, for what ships to name:
+# STRINGA_COMMIT and STRINGA_COMMIT_TIME (seconds since 1970).
+execute_process(COMMAND git log -1 --format=%H%n%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                OUTPUT_VARIABLE revision OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE git_status ERROR_QUIET)
+if(git_status EQUAL 0)
+  string(REPLACE "\n" ";" revision "${revision}")
+  list(GET revision 0 STRINGA_COMMIT)
+  list(GET revision 1 STRINGA_COMMIT_TIME)
+  # Configure again after every commit or checkout, which git logs here.
+  if(EXISTS ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
+  endif()
+else()
+  set(STRINGA_COMMIT "unknown (not built from a git checkout)")
+  set(STRINGA_COMMIT_TIME 315532800) # 1980-01-01, the earliest time a zip holds
+endif()

@@ -1,0 +1,58 @@
+# Checks that each README shows, under its "What it prints" heading, exactly
+# the lines that the program prints: in a fenced block in Markdown, as the
+# first run of lines indented by four spaces in plain text.
+#
+#   cmake -DREADMES="README.md;README.txt" -P check_readme_output.cmake
+#         -- [emulator...] program
+
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+command_after_separator(command)
+
+execute_process(COMMAND ${command} OUTPUT_VARIABLE printed RESULT_VARIABLE status)
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "${command} exited with '${status}'")
+endif()
+string(REPLACE "\r\n" "\n" printed "${printed}")
+
+set(failures)
+foreach(readme IN LISTS READMES)
+  file(STRINGS "${readme}" lines)
+  set(shown "")
+  set(state before_heading)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "\r$" "" line "${line}")
+    if(state STREQUAL "before_heading")
+      if(line MATCHES "What it prints")
+        set(state before_block)
+      endif()
+    elseif(state STREQUAL "before_block")
+      if(line STREQUAL "```")
+        set(state in_fence)
+      elseif(line MATCHES "^    (.*)$")
+        string(APPEND shown "${CMAKE_MATCH_1}\n")
+        set(state in_indented)
+      endif()
+    elseif(state STREQUAL "in_fence")
+      if(line STREQUAL "```")
+        break()
+      endif()
+      string(APPEND shown "${line}\n")
+    elseif(state STREQUAL "in_indented")
+      if(NOT line MATCHES "^    (.*)$")
+        break()
+      endif()
+      string(APPEND shown "${CMAKE_MATCH_1}\n")
+    endif()
+  endforeach()
+  if(state STREQUAL "before_heading")
+    list(APPEND failures "${readme} has no \"What it prints\" heading")
+  elseif(NOT shown STREQUAL printed)
+    list(APPEND failures "${readme} shows:\n${shown}but the program prints:\n${printed}")
+  endif()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" report)
+  message(FATAL_ERROR "${report}")
+endif()

@@ -1,0 +1,18 @@
+# For the test scripts run as `cmake -D... -P script.cmake -- command...`:
+# sets `out` to the command given after the "--".
+function(command_after_separator out)
+  set(command)
+  set(after_separator FALSE)
+  math(EXPR last_argument "${CMAKE_ARGC} - 1")
+  foreach(i RANGE 1 ${last_argument})
+    if(after_separator)
+      list(APPEND command "${CMAKE_ARGV${i}}")
+    elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+      set(after_separator TRUE)
+    endif()
+  endforeach()
+  if(NOT command)
+    message(FATAL_ERROR "no program given after --")
+  endif()
+  set(${out} "${command}" PARENT_SCOPE)
+endfunction()

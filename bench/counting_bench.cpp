@@ -4,7 +4,7 @@
 // least MIN_RATIO times as fast as std::count: a ratio of two rates taken
 // side by side holds on a busy machine, where the rates themselves do not.
 //
-//   stringa_counting_bench [REPETITIONS [MIN_RATIO]]      default: 5 2.5
+//   counting_bench [REPETITIONS [MIN_RATIO]]      default: 5 2.5
 
 #include "cout_redirect.h"
 #include "stringa.h"
@@ -13,8 +13,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
+#include <iomanip>
+#include <iostream>
 #include <limits>
 #include <span>
 #include <streambuf>
@@ -63,19 +64,22 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Keeps the compiler from computing a reference count once, outside the loop
-// that times it: the text is reached through a pointer read afresh each time,
-// and each result is stored where it must be kept.
-const char* volatile text_data = nullptr;
-volatile std::size_t kept_result = 0;
+struct rates {
+    double ciclo;
+    double std_count;
+    double plain_loop;
+};
 
-std::span<const char> text_again() {
-    return {text_data, text_size};
-}
-
-int run(int repetitions, double min_ratio) {
+// The median rates of `repetitions` runs of each way of counting.
+rates measure(int repetitions) {
     const std::string text = benchmark_text();
-    text_data = text.data();
+
+    // Keep the compiler from computing a reference count once, outside the
+    // loop that times it: the text is reached through a pointer read afresh
+    // each time, and each result is stored where it must be kept.
+    const char* volatile text_data = text.data();
+    volatile std::size_t kept_result = 0;
+    const auto text_again = [&text_data] { return std::span<const char>(text_data, text_size); };
 
     null_buffer sink;
     const cout_redirect silenced(&sink);
@@ -89,11 +93,11 @@ int run(int repetitions, double min_ratio) {
     std::vector<double> plain_loop;
     for (int i = 0; i < repetitions; ++i) {
         ciclo.push_back(gib_per_second([&record] { record.ciclo(); }));
-        std_count.push_back(gib_per_second([] {
+        std_count.push_back(gib_per_second([&] {
             const std::span<const char> bytes = text_again();
             kept_result = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 'a'));
         }));
-        plain_loop.push_back(gib_per_second([] {
+        plain_loop.push_back(gib_per_second([&] {
             std::size_t matches = 0;
             for (const char byte : text_again()) {
                 if (byte == 'a') {
@@ -103,15 +107,20 @@ int run(int repetitions, double min_ratio) {
             kept_result = matches;
         }));
     }
+    return {median(ciclo), median(std_count), median(plain_loop)};
+}
 
-    const double ratio = median(ciclo) / median(std_count);
-    std::printf("1 MiB, medians of %d runs\n", repetitions);
-    std::printf("  ciclo       %7.2f GiB/s\n", median(ciclo));
-    std::printf("  std::count  %7.2f GiB/s\n", median(std_count));
-    std::printf("  plain loop  %7.2f GiB/s\n", median(plain_loop));
-    std::printf("  ciclo / std::count: %.1fx (at least %.1fx wanted)\n", ratio, min_ratio);
+int run(int repetitions, double min_ratio) {
+    const rates measured = measure(repetitions);
+    const double ratio = measured.ciclo / measured.std_count;
+    std::cout << std::fixed << std::setprecision(2) << "1 MiB, medians of " << repetitions << " runs\n"
+              << "  ciclo       " << std::setw(7) << measured.ciclo << " GiB/s\n"
+              << "  std::count  " << std::setw(7) << measured.std_count << " GiB/s\n"
+              << "  plain loop  " << std::setw(7) << measured.plain_loop << " GiB/s\n"
+              << std::setprecision(1) << "  ciclo / std::count: " << ratio << "x (at least " << min_ratio
+              << "x wanted)\n";
     if (ratio < min_ratio) {
-        std::printf("FAILED: ciclo is slower than %.1f times std::count\n", min_ratio);
+        std::cout << "FAILED: ciclo is slower than " << min_ratio << " times std::count\n";
         return 1;
     }
     return 0;
@@ -125,12 +134,12 @@ int main(int argc, char** argv) {
         const int repetitions = args.size() > 1 ? std::stoi(args[1]) : 5;
         const double min_ratio = args.size() > 2 ? std::stod(args[2]) : 2.5;
         if (args.size() > 3 || repetitions < 1) {
-            std::fputs("usage: stringa_counting_bench [REPETITIONS [MIN_RATIO]]\n", stderr);
+            std::cerr << "usage: counting_bench [REPETITIONS [MIN_RATIO]]\n";
             return 2;
         }
         return run(repetitions, min_ratio);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "stringa_counting_bench: %s\n", error.what());
+        std::cerr << "counting_bench: " << error.what() << '\n';
         return 2;
     }
 }

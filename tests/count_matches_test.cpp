@@ -49,8 +49,6 @@ constexpr auto sizes = std::to_array<std::size_t>(
 
 } // namespace
 
-TEST_SUITE("count_matches") {
-
 TEST_CASE("count_matches.MatchesAPlainCountAroundBlockAndVectorBoundaries") {
     for (const counter& c : counters_here()) {
         SUBCASE(c.name) {
@@ -130,5 +128,3 @@ TEST_CASE("count_matches.PicksTheSse2VersionExactlyWhenTheCpuHasSse2") {
     CHECK(picks_baseline == !has_sse2);
 }
 #endif
-
-} // TEST_SUITE

@@ -48,48 +48,48 @@ std::vector<scenario> all_scenarios() {
     const std::string sample_text(sample);
     // clang-format off
     return {
-    {"SampleRun", sample_text, 'a', 0, 0, "LC", {length_line(21), occurrence_line('a', 5)}},
-    {"EmptyText", "", 'a', 0, 0, "LC", {length_line(0), occurrence_line('a', 0)}},
-    {"EmptyTextKeepsStartCount", "", 'a', 7, 0, "LC", {length_line(0), occurrence_line('a', 7)}},
-    {"SpacesAreCharacters", sample_text, ' ', 0, 0, "LC", {length_line(21), occurrence_line(' ', 2)}},
-    {"PunctuationIsCounted", ",a;,b,", ',', 0, 0, "LC", {length_line(6), occurrence_line(',', 3)}},
-    {"LowercaseSkipsUppercase", "AAaA", 'a', 0, 0, "LC", {length_line(4), occurrence_line('a', 1)}},
-    {"UppercaseSkipsLowercase", "AAaA", 'A', 0, 0, "LC", {length_line(4), occurrence_line('A', 3)}},
-    {"AbsentCharacterReportsStartCount", sample_text, 'z', 9, 0, "LC", {length_line(21), occurrence_line('z', 9)}},
-    {"StartCountIsAdded", sample_text, 'a', 3, 0, "LC", {length_line(21), occurrence_line('a', 8)}},
-    {"NegativeStartCount", sample_text, 'a', -7, 0, "LC", {length_line(21), occurrence_line('a', -2)}},
-    {"NulBytesAreCharacters", "a\0b\0"s, '\0', 0, 0, "LC", {length_line(4), occurrence_line('\0', 2)}},
-    {"MultibyteTextCountsBytes", "citt\xC3\xA0", '\xC3', 0, 0, "LC", {length_line(6), occurrence_line('\xC3', 1)}},
-    {"HighByteMatchesOnlyItself", "\xE0\x60\xE0", '\xE0', 0, 0, "LC", {length_line(3), occurrence_line('\xE0', 2)}},
-    // Written out whole: the character is written as itself, not as its code 55.
-    {"DigitIsWrittenAsItself", "7 e 77", '7', 0, 0, "LC",
-     {"La tua stringa e lunga 6 caratteri", "Il carattere '7' appare 3 volte."}},
+        {"SampleRun", sample_text, 'a', 0, 0, "LC", {length_line(21), occurrence_line('a', 5)}},
+        {"EmptyText", "", 'a', 0, 0, "LC", {length_line(0), occurrence_line('a', 0)}},
+        {"EmptyTextKeepsStartCount", "", 'a', 7, 0, "LC", {length_line(0), occurrence_line('a', 7)}},
+        {"SpacesAreCharacters", sample_text, ' ', 0, 0, "LC", {length_line(21), occurrence_line(' ', 2)}},
+        {"PunctuationIsCounted", ",a;,b,", ',', 0, 0, "LC", {length_line(6), occurrence_line(',', 3)}},
+        {"LowercaseSkipsUppercase", "AAaA", 'a', 0, 0, "LC", {length_line(4), occurrence_line('a', 1)}},
+        {"UppercaseSkipsLowercase", "AAaA", 'A', 0, 0, "LC", {length_line(4), occurrence_line('A', 3)}},
+        {"AbsentCharacterReportsStartCount", sample_text, 'z', 9, 0, "LC", {length_line(21), occurrence_line('z', 9)}},
+        {"StartCountIsAdded", sample_text, 'a', 3, 0, "LC", {length_line(21), occurrence_line('a', 8)}},
+        {"NegativeStartCount", sample_text, 'a', -7, 0, "LC", {length_line(21), occurrence_line('a', -2)}},
+        {"NulBytesAreCharacters", "a\0b\0"s, '\0', 0, 0, "LC", {length_line(4), occurrence_line('\0', 2)}},
+        {"MultibyteTextCountsBytes", "citt\xC3\xA0", '\xC3', 0, 0, "LC", {length_line(6), occurrence_line('\xC3', 1)}},
+        {"HighByteMatchesOnlyItself", "\xE0\x60\xE0", '\xE0', 0, 0, "LC", {length_line(3), occurrence_line('\xE0', 2)}},
+        // Written out whole: the character is written as itself, not as its code 55.
+        {"DigitIsWrittenAsItself", "7 e 77", '7', 0, 0, "LC",
+         {"La tua stringa e lunga 6 caratteri", "Il carattere '7' appare 3 volte."}},
 
-    // Repeated calls: the count accumulates, the length is measured afresh.
-    {"CicloTwiceAddsTwice", sample_text, 'a', 0, 0, "LCC",
-     {length_line(21), occurrence_line('a', 5), occurrence_line('a', 10)}},
-    {"LunghezzaTwiceLeavesCountAlone", sample_text, 'a', 3, 0, "LLC",
-     {length_line(21), length_line(21), occurrence_line('a', 8)}},
-    {"LunghezzaBetweenCicloLeavesCountAlone", sample_text, 'a', 0, 0, "LCLC",
-     {length_line(21), occurrence_line('a', 5), length_line(21), occurrence_line('a', 10)}},
+        // Repeated calls: the count accumulates, the length is measured afresh.
+        {"CicloTwiceAddsTwice", sample_text, 'a', 0, 0, "LCC",
+         {length_line(21), occurrence_line('a', 5), occurrence_line('a', 10)}},
+        {"LunghezzaTwiceLeavesCountAlone", sample_text, 'a', 3, 0, "LLC",
+         {length_line(21), length_line(21), occurrence_line('a', 8)}},
+        {"LunghezzaBetweenCicloLeavesCountAlone", sample_text, 'a', 0, 0, "LCLC",
+         {length_line(21), occurrence_line('a', 5), length_line(21), occurrence_line('a', 10)}},
 
-    // ciclo examines as many positions as the stored length says.
-    {"CicloFirstWithZeroLength", sample_text, 'a', 4, 0, "C", {occurrence_line('a', 4)}},
-    {"CicloFirstWithNegativeLength", sample_text, 'a', 4, -3, "C", {occurrence_line('a', 4)}},
-    {"CicloFirstWithShorterLength", sample_text, 'a', 0, 6, "C", {occurrence_line('a', 1)}},
-    {"ShorterLengthThenMeasured", sample_text, 'a', 0, 6, "CLC",
-     {occurrence_line('a', 1), length_line(21), occurrence_line('a', 6)}},
-    {"LongerLengthStopsAtTextEnd", sample_text, 'a', 0, sample_length + 1, "C", {occurrence_line('a', 5)}},
-    {"LargestLengthStopsAtTextEnd", sample_text, 'a', 0, int32_max, "C", {occurrence_line('a', 5)}},
-    {"LongerLengthOnEmptyText", "", 'a', 2, 100, "C", {occurrence_line('a', 2)}},
-    // The string's terminating NUL is not part of the text.
-    {"LongerLengthSkipsTerminatingNul", "ab", '\0', 0, 3, "C", {occurrence_line('\0', 0)}},
-    {"LongerLengthOnEmptyTextSkipsNul", "", '\0', 0, 1, "C", {occurrence_line('\0', 0)}},
+        // ciclo examines as many positions as the stored length says.
+        {"CicloFirstWithZeroLength", sample_text, 'a', 4, 0, "C", {occurrence_line('a', 4)}},
+        {"CicloFirstWithNegativeLength", sample_text, 'a', 4, -3, "C", {occurrence_line('a', 4)}},
+        {"CicloFirstWithShorterLength", sample_text, 'a', 0, 6, "C", {occurrence_line('a', 1)}},
+        {"ShorterLengthThenMeasured", sample_text, 'a', 0, 6, "CLC",
+         {occurrence_line('a', 1), length_line(21), occurrence_line('a', 6)}},
+        {"LongerLengthStopsAtTextEnd", sample_text, 'a', 0, sample_length + 1, "C", {occurrence_line('a', 5)}},
+        {"LargestLengthStopsAtTextEnd", sample_text, 'a', 0, int32_max, "C", {occurrence_line('a', 5)}},
+        {"LongerLengthOnEmptyText", "", 'a', 2, 100, "C", {occurrence_line('a', 2)}},
+        // The string's terminating NUL is not part of the text.
+        {"LongerLengthSkipsTerminatingNul", "ab", '\0', 0, 3, "C", {occurrence_line('\0', 0)}},
+        {"LongerLengthOnEmptyTextSkipsNul", "", '\0', 0, 1, "C", {occurrence_line('\0', 0)}},
 
-    // Past the int32 range the count wraps as 32-bit addition does.
-    {"CountWrapsPastInt32Max", "aa", 'a', int32_max, 0, "LC",
-     {length_line(2), "Il carattere 'a' appare -2147483647 volte."}},
-    {"CountCrossesZeroFromBelow", sample_text, 'a', -2, 0, "LC", {length_line(21), occurrence_line('a', 3)}},
+        // Past the int32 range the count wraps as 32-bit addition does.
+        {"CountWrapsPastInt32Max", "aa", 'a', int32_max, 0, "LC",
+         {length_line(2), "Il carattere 'a' appare -2147483647 volte."}},
+        {"CountCrossesZeroFromBelow", sample_text, 'a', -2, 0, "LC", {length_line(21), occurrence_line('a', 3)}},
     };
     // clang-format on
 }

@@ -91,19 +91,18 @@ function(owning_package path out_package out_version out_copyright)
   set(${out_copyright} /usr/share/doc/${package}/copyright PARENT_SCOPE)
 endfunction()
 
-# The text of `copyright` from the line that starts with `first` up to, and
+# The part of `text` from the line that starts with `first` up to, and
 # not including, the line that starts with `last`.
-function(text_between copyright first last out)
-  file(READ "${copyright}" text)
+function(text_between text first last out)
   string(FIND "${text}" "\n${first}" start)
   if(start EQUAL -1)
-    message(FATAL_ERROR "${copyright} no longer has a line starting '${first}'")
+    message(FATAL_ERROR "GCC's copyright file no longer has a line starting '${first}'")
   endif()
   math(EXPR start "${start} + 1")
   string(SUBSTRING "${text}" ${start} -1 text)
   string(FIND "${text}" "\n${last}" end)
   if(end EQUAL -1)
-    message(FATAL_ERROR "${copyright} has no line starting '${last}' after '${first}'")
+    message(FATAL_ERROR "GCC's copyright file has no line starting '${last}' after '${first}'")
   endif()
   string(SUBSTRING "${text}" 0 ${end} text)
   string(STRIP "${text}" text)
@@ -113,9 +112,10 @@ endfunction()
 # GCC's copyright file is free text: its copyright statement, the note of
 # which libraries carry the Runtime Library Exception, and the exception.
 function(gcc_notice copyright out)
-  text_between("${copyright}" "GCC is Copyright" "GCC is free software" statement)
-  text_between("${copyright}" "The following runtime libraries are licensed" "The libbacktrace library" note)
-  text_between("${copyright}" "GCC RUNTIME LIBRARY EXCEPTION" "libquadmath/" exception)
+  file(READ "${copyright}" text)
+  text_between("${text}" "GCC is Copyright" "GCC is free software" statement)
+  text_between("${text}" "The following runtime libraries are licensed" "The libbacktrace library" note)
+  text_between("${text}" "GCC RUNTIME LIBRARY EXCEPTION" "libquadmath/" exception)
   set(${out} "${statement}\n\n${note}\n\n${exception}" PARENT_SCOPE)
 endfunction()
 
@@ -128,6 +128,8 @@ function(field_value paragraph field out)
   endif()
   string(STRIP "${CMAKE_MATCH_2}" first_line)
   set(rest "${CMAKE_MATCH_3}")
+  # Twice: a match takes the newline that starts the next " ." line, so
+  # of two " ." lines in a row the first pass replaces only one.
   string(REGEX REPLACE "\n[ \t]+\\.(\n|$)" "\n\n" rest "${rest}")
   string(REGEX REPLACE "\n[ \t]+\\.(\n|$)" "\n\n" rest "${rest}")
   string(REGEX REPLACE "\n[ \t]" "\n" rest "${rest}")

@@ -19,6 +19,7 @@
 # .text, and decoded as instructions, their bytes now and then look like SSE.
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/test_script.cmake)
 
 # What compiled code does with SSE and SSE2 uses the xmm registers or the
 # SSE control register. (The few that use neither, such as prefetches and
@@ -131,7 +132,4 @@ else()
   message(FATAL_ERROR "CHECK must be sse_only_in_sse2_version or sse2_version_within_sse2, not '${CHECK}'")
 endif()
 
-if(failures)
-  list(JOIN failures "\n" report)
-  message(FATAL_ERROR "${report}")
-endif()
+report_failures("${PROGRAM}")

@@ -6,7 +6,7 @@
 #         -- [emulator...] program
 
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/test_script.cmake)
 command_after_separator(command)
 
 execute_process(COMMAND ${command} OUTPUT_VARIABLE printed RESULT_VARIABLE status)
@@ -52,7 +52,4 @@ foreach(readme IN LISTS READMES)
   endif()
 endforeach()
 
-if(failures)
-  list(JOIN failures "\n" report)
-  message(FATAL_ERROR "${report}")
-endif()
+report_failures("The READMEs")

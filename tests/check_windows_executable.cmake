@@ -8,7 +8,8 @@
 #                              tools do for console programs;
 #   CHECK=stripped             it has no symbols or debugging sections;
 #   CHECK=size                 it is at most MAX_BYTES long;
-#   CHECK=windows_dlls         it imports from Windows' own DLLs only;
+#   CHECK=kernel32_and_msvcrt  it imports from KERNEL32.dll and msvcrt.dll
+#                              only, whose imports the lists below review;
 #   CHECK=kernel32_imports     each KERNEL32.dll import is on the reviewed list;
 #   CHECK=msvcrt_imports       each msvcrt.dll import is on the reviewed list.
 #
@@ -16,6 +17,7 @@
 #         [-DMAX_BYTES=n] -P check_windows_executable.cmake
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/test_script.cmake)
 
 # The functions the exe may import, each known to be in Windows XP SP3 and
 # every later Windows. An import outside these lists fails until someone has
@@ -48,15 +50,12 @@ set(windows_versions 5.1 6.0 6.1 6.2 6.3 10.0)
 set(failures)
 execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
 
-# The oldest Windows that README.txt names: "Windows:  <name> or later".
+# The version of the oldest Windows that README.txt names.
 function(readme_windows_version out)
-  file(STRINGS "${README}" line REGEX "^ *Windows: ")
-  if(NOT line MATCHES "Windows: +(.+) or later")
-    message(FATAL_ERROR "${README} has no line 'Windows:  <name> or later'")
-  endif()
-  list(FIND windows_names "${CMAKE_MATCH_1}" index)
+  readme_oldest_windows("${README}" name)
+  list(FIND windows_names "${name}" index)
   if(index EQUAL -1)
-    message(FATAL_ERROR "${README} names '${CMAKE_MATCH_1}', which is none of: ${windows_names}")
+    message(FATAL_ERROR "${README} names '${name}', which is none of: ${windows_names}")
   endif()
   list(GET windows_versions ${index} version)
   set(${out} ${version} PARENT_SCOPE)
@@ -142,12 +141,14 @@ elseif(CHECK STREQUAL "size")
   elseif(bytes GREATER MAX_BYTES)
     list(APPEND failures "is ${bytes} bytes, more than ${MAX_BYTES}")
   endif()
-elseif(CHECK STREQUAL "windows_dlls")
+elseif(CHECK STREQUAL "kernel32_and_msvcrt")
   string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${headers}")
   foreach(found IN LISTS dlls)
-    string(TOLOWER "${found}" found)
-    if(NOT found MATCHES "^dll name: (kernel32|msvcrt)\\.dll$")
-      list(APPEND failures "imports ${found}, which is not one of Windows' own DLLs")
+    string(REGEX REPLACE "^DLL Name: " "" dll "${found}")
+    string(TOLOWER "${dll}" dll_lower)
+    if(NOT dll_lower MATCHES "^(kernel32|msvcrt)\\.dll$")
+      list(APPEND failures "imports from ${dll}: only KERNEL32.dll and msvcrt.dll, "
+                           "whose imports are reviewed, may be imported from")
     endif()
   endforeach()
 elseif(CHECK STREQUAL "kernel32_imports")
@@ -158,7 +159,4 @@ else()
   message(FATAL_ERROR "unknown CHECK '${CHECK}'")
 endif()
 
-if(failures)
-  list(JOIN failures "\n" report)
-  message(FATAL_ERROR "${PROGRAM}:\n${report}")
-endif()
+report_failures("${PROGRAM}")

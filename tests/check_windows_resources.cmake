@@ -17,6 +17,7 @@
 #         -DVERSION=1.2.3 -DDESCRIPTION=... -DCOPYRIGHT=... -P check_windows_resources.cmake
 
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/test_script.cmake)
 set(failures)
 
 # The supportedOS identifiers, Vista to 10 and 11.
@@ -92,10 +93,8 @@ elseif(CHECK STREQUAL "version")
     endif()
   endforeach()
 
-  # The Windows README.txt names, which Comments must name the same way.
-  file(STRINGS "${README}" windows_line REGEX "^ *Windows: ")
-  string(REGEX REPLACE "^ *Windows: +" "" windows "${windows_line}")
-  string(REGEX REPLACE " \\(.*" "" windows "${windows}")
+  # Comments must name the oldest Windows as README.txt does.
+  readme_oldest_windows("${README}" windows)
   # A string of the version resource; empty when it has none.
   function(version_string name out)
     set(value "")
@@ -116,9 +115,9 @@ elseif(CHECK STREQUAL "version")
     endif()
   endforeach()
   version_string(Comments comments)
-  string(FIND "${comments}" "${windows}," at)
+  string(FIND "${comments}" "${windows} or later," at)
   if(NOT at EQUAL 0)
-    list(APPEND failures "Comments '${comments}' does not begin with README.txt's '${windows},'")
+    list(APPEND failures "Comments '${comments}' does not begin with README.txt's '${windows} or later,'")
   endif()
 
   # Windows finds the strings under the key that Translation declares.
@@ -144,7 +143,4 @@ else()
   message(FATAL_ERROR "CHECK must be manifest or version, not '${CHECK}'")
 endif()
 
-if(failures)
-  list(JOIN failures "\n" report)
-  message(FATAL_ERROR "${PROGRAM}:\n${report}")
-endif()
+report_failures("${PROGRAM}")

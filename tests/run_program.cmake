@@ -10,7 +10,7 @@
 # program must not complain and must still exit with 0.
 
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/test_script.cmake)
 command_after_separator(command)
 
 if(EOL STREQUAL "CRLF")
@@ -79,7 +79,4 @@ if(STDOUT STREQUAL "file")
   endif()
 endif()
 
-if(failures)
-  list(JOIN failures "\n" report)
-  message(FATAL_ERROR "${command}:\n${report}")
-endif()
+report_failures("${command}")

@@ -1,19 +1,20 @@
 #!/bin/sh
-# Counting speed at 1 MiB: stringa's ciclo against std::count and a plain
-# one-byte-at-a-time loop, as the median of repeated runs, with the CPU and
-# the compiler that the figures belong to. Fails when ciclo is slower than
-# 2.5 times std::count.
+# Counting speed at 32 KiB and 1 MiB: stringa's ciclo against a counting
+# loop written by hand for SSE2 and std::count, as medians of repeated runs,
+# with the CPU and the compiler that the figures belong to. Fails when ciclo
+# runs at less than 0.75 of the hand-written loop, or counts wrong.
 #
 #   bench/counting.sh [PRESET] [REPETITIONS]    default: release 5
 #
 # PRESET is release (x86-64 Linux) or windows-x86 (run under Wine), built.
 set -eu
+cd "$(dirname "$0")/.."
 preset=${1:-release}
 repetitions=${2:-5}
 build=build/$preset
 cmake --build "$build" --target counting_bench
 
-"$(dirname "$0")/describe_machine.sh" "$build"
+bench/describe_machine.sh
 case $preset in
 windows-x86)
     WINEDEBUG=-all WINEPREFIX="$PWD/$build/wine-prefix" wine "$build/bench/counting_bench.exe" "$repetitions" ;;

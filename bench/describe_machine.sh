@@ -1,8 +1,10 @@
 #!/bin/sh
-# Names the CPU and the compiler of a build, for benchmark figures to belong to.
+# Names the CPU that benchmark figures belong to, and the compiler that
+# built PROGRAM, as the compiler itself recorded it in the program.
 #
-#   bench/describe_machine.sh BUILD_DIR
+#   bench/describe_machine.sh [PROGRAM]
 set -eu
-compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake)
 echo "CPU:      $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
-echo "compiler: $("$compiler" --version | head -n 1)"
+if [ $# -gt 0 ]; then
+    echo "compiler: $(readelf -p .comment "$1" | sed -n 's/^ *\[ *[0-9]*\] *//p' | head -n 1)"
+fi

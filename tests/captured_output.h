@@ -3,8 +3,11 @@
 
 #include "cout_redirect.h"
 
+#include <doctest/doctest.h>
+
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Takes the place of std::cout's buffer for its lifetime and records what is
@@ -51,6 +54,36 @@ private:
 
     recorder recorder_;
     cout_redirect redirect_{&recorder_};
+};
+
+// Shows a failed comparison of flushed() as the pieces it holds, each in
+// quotes, with line ends, NULs and bytes outside printable ASCII escaped.
+template <> struct doctest::StringMaker<std::vector<std::string>> {
+    static doctest::String convert(const std::vector<std::string>& pieces) {
+        std::string shown = "{";
+        for (const std::string& piece : pieces) {
+            shown += shown.size() > 1 ? ", \"" : "\"";
+            for (const char byte : piece) {
+                const auto code = static_cast<unsigned char>(byte);
+                if (byte == '\n') {
+                    shown += "\\n";
+                } else if (byte == '"' || byte == '\\') {
+                    shown += '\\';
+                    shown += byte;
+                } else if (code < 0x20 || code > 0x7E) {
+                    constexpr std::string_view hex_digits = "0123456789ABCDEF";
+                    shown += "\\x";
+                    shown += hex_digits[code >> 4U];
+                    shown += hex_digits[code & 0xFU];
+                } else {
+                    shown += byte;
+                }
+            }
+            shown += '"';
+        }
+        shown += "}";
+        return shown.c_str();
+    }
 };
 
 #endif

@@ -13,6 +13,8 @@
 
 #if STRINGA_COUNT_MATCHES_PICKS_SSE2
 #include <cpuid.h>
+
+#include <cstdlib>
 #endif
 
 namespace {
@@ -43,9 +45,9 @@ std::uint32_t expected_count(std::string_view bytes, char sought) {
 }
 
 // Sizes around the 224-byte blocks, the 255 bytes a block's counter could
-// hold, and the 16- and 32-byte vectors.
+// hold, and the 16- and 32-byte vectors, and texts of many blocks.
 constexpr auto sizes = std::to_array<std::size_t>(
-    {0, 1, 15, 16, 17, 31, 32, 33, 223, 224, 225, 254, 255, 256, 447, 448, 449, 4096, 70001});
+    {0, 1, 15, 16, 17, 31, 32, 33, 223, 224, 225, 254, 255, 256, 447, 448, 449, 4096, 70001, 300001});
 
 } // namespace
 
@@ -107,24 +109,56 @@ TEST_CASE("count_matches.ComparesEveryByteValueExactly") {
 }
 
 #if STRINGA_COUNT_MATCHES_PICKS_SSE2
+namespace {
+
+struct cpu_features {
+    bool sse;
+    bool sse2;
+};
+
 // The CPU's own answer, asked apart from the code under test.
-bool cpuid_says_sse2() {
+cpu_features cpuid_features() {
     unsigned int eax = 0;
     unsigned int ebx = 0;
     unsigned int ecx = 0;
     unsigned int edx = 0;
     REQUIRE(__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 1);
+    constexpr unsigned int sse_bit = 1U << 25U;
     constexpr unsigned int sse2_bit = 1U << 26U;
-    return (edx & sse2_bit) != 0;
+    return {(edx & sse_bit) != 0, (edx & sse2_bit) != 0};
+}
+
+// Whether the test preset says that the CPU the tests run on has a
+// feature: "1" or "0" in the environment variable `name`.
+bool preset_says(const std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    REQUIRE_MESSAGE(value != nullptr, name, " is not set: run the tests through a test preset");
+    const std::string_view said(value);
+    REQUIRE_MESSAGE((said == "1" || said == "0"), name, " must be 1 or 0, not '", said, "'");
+    return said == "1";
+}
+
+} // namespace
+
+// Each test preset names the CPU it runs on: an emulator that runs another
+// one would leave a version of the loop, or the choice between them,
+// untested.
+TEST_CASE("count_matches.RunsOnTheCpuThatThePresetNames") {
+    const bool preset_says_sse = preset_says("STRINGA_TEST_CPU_HAS_SSE");
+    const bool preset_says_sse2 = preset_says("STRINGA_TEST_CPU_HAS_SSE2");
+    const cpu_features found = cpuid_features();
+    CHECK(found.sse == preset_says_sse);
+    CHECK(found.sse2 == preset_says_sse2);
 }
 
 TEST_CASE("count_matches.PicksTheSse2VersionExactlyWhenTheCpuHasSse2") {
-    const bool has_sse2 = cpuid_says_sse2();
-    CAPTURE(has_sse2);
-    CHECK(cpu_has_sse2() == has_sse2);
+    const cpu_features found = cpuid_features();
+    CAPTURE(found.sse);
+    CAPTURE(found.sse2);
+    CHECK(cpu_has_sse2() == found.sse2);
     const bool picks_sse2 = chosen_count_matches() == &count_matches_sse2;
     const bool picks_baseline = chosen_count_matches() == &count_matches_baseline;
-    CHECK(picks_sse2 == has_sse2);
-    CHECK(picks_baseline == !has_sse2);
+    CHECK(picks_sse2 == found.sse2);
+    CHECK(picks_baseline == !found.sse2);
 }
 #endif

@@ -137,7 +137,7 @@ TEST_CASE("stringa.EachCallWritesOneFlushedLine") {
 }
 
 TEST_CASE("stringa.LongTextsMatchAPlainCountOfTheExaminedPrefix") {
-    for (const std::size_t size : std::to_array<std::size_t>({1, 223, 224, 225, 4096, 70001})) {
+    for (const std::size_t size : std::to_array<std::size_t>({1, 223, 224, 225, 4096, 70001, 300001})) {
         const std::string text = scattered_text(size);
         for (const std::size_t examined : {size, size - 1, size / 2}) {
             CAPTURE(size);

@@ -54,4 +54,3 @@ constexpr std::size_t max_rounds = 255;
     const std::span<const char> tail = bytes.subspan(at);
     return total + static_cast<std::size_t>(std::count(tail.begin(), tail.end(), sought));
 }
-

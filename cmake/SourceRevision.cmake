@@ -1,5 +1,8 @@
 # The commit the build is made from, and its time, for what ships to name:
-# STRINGA_COMMIT and STRINGA_COMMIT_TIME (seconds since 1970).
+# STRINGA_COMMIT and STRINGA_COMMIT_TIME (seconds since 1970), and
+# STRINGA_COMMIT_IS_CLEAN: FALSE when tracked files differ from the commit
+# as the build is configured, so that the build is not that commit's.
+set(STRINGA_COMMIT_IS_CLEAN FALSE)
 execute_process(COMMAND git log -1 --format=%H%n%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                 OUTPUT_VARIABLE revision OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE git_status ERROR_QUIET)
@@ -7,7 +10,16 @@ if(git_status EQUAL 0)
   string(REPLACE "\n" ";" revision "${revision}")
   list(GET revision 0 STRINGA_COMMIT)
   list(GET revision 1 STRINGA_COMMIT_TIME)
+  execute_process(COMMAND git status --porcelain --untracked-files=no WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                  OUTPUT_VARIABLE changes RESULT_VARIABLE git_status ERROR_QUIET)
+  if(git_status EQUAL 0 AND changes STREQUAL "")
+    set(STRINGA_COMMIT_IS_CLEAN TRUE)
+  else()
+    string(APPEND STRINGA_COMMIT "-modified")
+  endif()
   # Configure again after every commit or checkout, which git logs here.
+  # (Not after every edit: an edit made after configuring goes unnoticed
+  # until the next configure.)
   if(EXISTS ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)

@@ -7,7 +7,9 @@
 #       without SSE;
 #   CHECK=sse2_version_within_sse2   that version uses nothing newer than
 #       SSE2 (no SSE3, SSSE3, SSE4, AVX...), so it runs on every CPU that
-#       has SSE2.
+#       has SSE2;
+#   CHECK=no_mmx   no code of the program uses an MMX register, which the
+#       i686 baseline lacks (and SSE2 code has no need of).
 #
 #   cmake -DCHECK=... -DOBJDUMP=objdump -DPROGRAM=stringa.exe -DLIBRARY=libstringa_core.a
 #         [-DMAP=stringa.map] -P check_baseline_instructions.cmake
@@ -120,6 +122,13 @@ if(CHECK STREQUAL "sse_only_in_sse2_version")
     list(APPEND failures "${PROGRAM} has ${sse_in_program} SSE instructions, "
                          "count_matches_sse2 has ${sse_in_sse2_version}")
   endif()
+elseif(CHECK STREQUAL "no_mmx")
+  disassemble("${PROGRAM}" disassembly)
+  string(REGEX MATCHALL "\n *[0-9a-f]+:[^\n]*%mm[0-7]" found "${disassembly}")
+  foreach(instruction IN LISTS found)
+    string(STRIP "${instruction}" instruction)
+    list(APPEND failures "uses an MMX register: '${instruction}'")
+  endforeach()
 elseif(CHECK STREQUAL "sse2_version_within_sse2")
   foreach(instruction IN LISTS in_sse2_version)
     string(REGEX MATCH "^[a-z0-9]+" mnemonic "${instruction}")
@@ -129,7 +138,8 @@ elseif(CHECK STREQUAL "sse2_version_within_sse2")
     endif()
   endforeach()
 else()
-  message(FATAL_ERROR "CHECK must be sse_only_in_sse2_version or sse2_version_within_sse2, not '${CHECK}'")
+  message(FATAL_ERROR "CHECK must be sse_only_in_sse2_version, sse2_version_within_sse2 or no_mmx, "
+                      "not '${CHECK}'")
 endif()
 
 report_failures("${PROGRAM}")

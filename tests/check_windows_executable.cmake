@@ -4,17 +4,28 @@
 #   CHECK=console_pe32         a 32-bit x86 (PE32) console program;
 #   CHECK=oldest_windows       its header names the oldest Windows that
 #                              README.txt names, as Windows' loader reads it;
-#   CHECK=terminal_server_aware  it declares itself so, as Microsoft's
-#                              tools do for console programs;
+#   CHECK=dll_characteristic   its header's DllCharacteristics hold FLAG:
+#                              TERMINAL_SERVICE_AWARE, as Microsoft's tools
+#                              set for console programs, DYNAMIC_BASE (ASLR)
+#                              or NX_COMPAT (DEP);
 #   CHECK=stripped             it has no symbols or debugging sections;
 #   CHECK=size                 it is at most MAX_BYTES long;
 #   CHECK=kernel32_and_msvcrt  it imports from KERNEL32.dll and msvcrt.dll
 #                              only, whose imports the lists below review;
 #   CHECK=kernel32_imports     each KERNEL32.dll import is on the reviewed list;
-#   CHECK=msvcrt_imports       each msvcrt.dll import is on the reviewed list.
+#   CHECK=msvcrt_imports       each msvcrt.dll import is on the reviewed list;
+#   CHECK=imports_by_name      every import is by name (one by ordinal would
+#                              escape the lists above);
+#   CHECK=no_delay_imports     it has no delay-load import directory, which
+#                              the import tables that the lists review do
+#                              not show;
+#   CHECK=dll_names            every DLL that it names anywhere (to load at
+#                              run time, or in the delay-load tables that
+#                              MinGW's dlltool makes and no directory shows)
+#                              is one reviewed for the oldest Windows.
 #
 #   cmake -DCHECK=... -DOBJDUMP=objdump -DPROGRAM=stringa.exe -DREADME=README.txt
-#         [-DMAX_BYTES=n] -P check_windows_executable.cmake
+#         [-DMAX_BYTES=n] [-DFLAG=name] -P check_windows_executable.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/test_script.cmake)
@@ -52,7 +63,7 @@ execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE headers COM
 
 # The version of the oldest Windows that README.txt names.
 function(readme_windows_version out)
-  readme_oldest_windows("${README}" name)
+  readme_windows("${README}" claim name)
   list(FIND windows_names "${name}" index)
   if(index EQUAL -1)
     message(FATAL_ERROR "${README} names '${name}', which is none of: ${windows_names}")
@@ -122,9 +133,12 @@ elseif(CHECK STREQUAL "oldest_windows")
                            "README.txt says ${expected}")
     endif()
   endforeach()
-elseif(CHECK STREQUAL "terminal_server_aware")
-  if(NOT headers MATCHES "DllCharacteristics[^\n]*\n([ \t]+[A-Z_]+\n)*[ \t]+TERMINAL_SERVICE_AWARE\n")
-    list(APPEND failures "DllCharacteristics lack TERMINAL_SERVICE_AWARE")
+elseif(CHECK STREQUAL "dll_characteristic")
+  if(NOT FLAG MATCHES "^[A-Z_]+$")
+    message(FATAL_ERROR "FLAG must name a DllCharacteristics flag, not '${FLAG}'")
+  endif()
+  if(NOT headers MATCHES "\nDllCharacteristics[^\n]*\n([ \t]+[A-Z_]+\n)*[ \t]+${FLAG}\n")
+    list(APPEND failures "DllCharacteristics lack ${FLAG}")
   endif()
 elseif(CHECK STREQUAL "stripped")
   execute_process(COMMAND "${OBJDUMP}" -h "${PROGRAM}" OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
@@ -150,6 +164,59 @@ elseif(CHECK STREQUAL "kernel32_and_msvcrt")
       list(APPEND failures "imports from ${dll}: only KERNEL32.dll and msvcrt.dll, "
                            "whose imports are reviewed, may be imported from")
     endif()
+  endforeach()
+elseif(CHECK STREQUAL "imports_by_name")
+  # In each DLL's list, after its "vma:" heading, every line up to the
+  # blank one that ends it must be a hint and a name.
+  string(REPLACE "\n" ";" lines "${headers}")
+  set(dll "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "DLL Name: (.+)$")
+      set(dll "${CMAKE_MATCH_1}")
+    elseif(dll AND line MATCHES "^[ \t]*$")
+      set(dll "")
+    elseif(dll AND NOT line MATCHES "^\tvma: " AND NOT line MATCHES "^\t[0-9a-f]+[ \t]+[0-9]+[ \t]+[A-Za-z_][A-Za-z0-9_]*$")
+      list(APPEND failures "imports from ${dll} other than by name: '${line}'")
+    endif()
+  endforeach()
+elseif(CHECK STREQUAL "no_delay_imports")
+  if(NOT headers MATCHES "\nEntry d ([0-9a-f]+) ([0-9a-f]+) Delay Import Directory")
+    message(FATAL_ERROR "objdump shows no Delay Import Directory entry")
+  endif()
+  set(address "${CMAKE_MATCH_1}")
+  set(size "${CMAKE_MATCH_2}")
+  if(NOT address MATCHES "^0+$" OR NOT size MATCHES "^0+$")
+    list(APPEND failures "has a Delay Import Directory (at ${address}, 0x${size} bytes)")
+  endif()
+elseif(CHECK STREQUAL "dll_names")
+  # The DLLs that the runtime names: the two it imports from; advapi32.dll,
+  # which MinGW-w64's rand_s loads for SystemFunction036 (in Windows XP)
+  # where msvcrt.dll has no rand_s of its own; and GCC's own libgcc DLL,
+  # which libgcc only asks whether it is loaded already, and does without.
+  set(reviewed_dlls kernel32.dll msvcrt.dll advapi32.dll libgcc_s_dw2-1.dll)
+  file(STRINGS "${PROGRAM}" ascii_names REGEX "\\.[dD][lL][lL]")
+  file(STRINGS "${PROGRAM}" utf16_names REGEX "\\.[dD][lL][lL]" ENCODING UTF-16LE)
+  foreach(text IN LISTS ascii_names utf16_names)
+    string(TOLOWER "${text}" text)
+    string(REGEX MATCHALL "[a-z0-9_.-]+\\.dll" names "${text}")
+    foreach(name IN LISTS names)
+      set(reviewed FALSE)
+      foreach(dll IN LISTS reviewed_dlls)
+        string(LENGTH "${name}" name_length)
+        string(LENGTH "${dll}" dll_length)
+        if(name_length GREATER_EQUAL dll_length)
+          math(EXPR start "${name_length} - ${dll_length}")
+          string(SUBSTRING "${name}" ${start} -1 tail)
+          if(tail STREQUAL dll)
+            set(reviewed TRUE)
+          endif()
+        endif()
+      endforeach()
+      if(NOT reviewed)
+        list(JOIN reviewed_dlls ", " reviewed_shown)
+        list(APPEND failures "names ${name}, which is none of the DLLs reviewed: ${reviewed_shown}")
+      endif()
+    endforeach()
   endforeach()
 elseif(CHECK STREQUAL "kernel32_imports")
   check_reviewed(kernel32.dll "${kernel32_reviewed}")

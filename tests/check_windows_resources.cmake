@@ -2,10 +2,12 @@
 #
 #   CHECK=manifest   one application manifest (type 24, id 1) that is
 #                    well-formed XML and, in the namespaces Windows reads,
-#                    runs the program as the invoking user and names every
+#                    depends on no assembly for another processor than
+#                    x86, runs the program as the invoking user and names every
 #                    Windows from Vista on as supported (Windows XP reads
 #                    no such list);
-#   CHECK=version    the version resource: the project's version as numbers
+#   CHECK=version    the version resource: a program for 32-bit Windows NT
+#                    with no flags, the project's version as numbers
 #                    and as text, the expected description, copyright and
 #                    names, a Comments line that names the Windows README.txt
 #                    names, and a StringFileInfo block whose key is the
@@ -68,6 +70,16 @@ if(CHECK STREQUAL "manifest")
     list(APPEND failures "requestedExecutionLevel is level '${execution_level}' uiAccess '${ui_access}', "
                          "not asInvoker and false")
   endif()
+  # Windows refuses to start an x86 program that depends on an assembly for
+  # another processor.
+  xpath("${assembly}/*[local-name()='dependency']/*[local-name()='dependentAssembly']/*[local-name()='assemblyIdentity' and not(@processorArchitecture='x86' or @processorArchitecture='*')]/@name"
+        foreign_assemblies)
+  xpath("count(//*[local-name()='dependentAssembly'])" dependent_assemblies)
+  xpath("count(//*[local-name()='dependentAssembly']/*[local-name()='assemblyIdentity' and (@processorArchitecture='x86' or @processorArchitecture='*')])"
+        x86_assemblies)
+  if(NOT dependent_assemblies STREQUAL x86_assemblies)
+    list(APPEND failures "the manifest depends on an assembly that is not for x86 or '*': ${foreign_assemblies}")
+  endif()
   set(compatibility_v1 "namespace-uri()='urn:schemas-microsoft-com:compatibility.v1'")
   xpath("${assembly}/*[local-name()='compatibility' and ${compatibility_v1}]/*[local-name()='application' and ${compatibility_v1}]/*[local-name()='supportedOS' and ${compatibility_v1}]/@Id"
         ids)
@@ -84,6 +96,24 @@ elseif(CHECK STREQUAL "version")
     message(FATAL_ERROR "${PROGRAM} holds ${count} version resources, not one")
   endif()
 
+  # What Windows reads the file as: a program (VFT_APP), for 32-bit
+  # Windows NT (VOS_NT_WINDOWS32), with no flags such as VS_FF_DEBUG.
+  # windres leaves out a field that is 0.
+  foreach(field "FILEOS=0x40004" "FILETYPE=0x1" "FILEFLAGS=" "FILESUBTYPE=")
+    string(REGEX REPLACE "=.*" "" name "${field}")
+    string(REGEX REPLACE "^[^=]*=" "" expected "${field}")
+    set(found "")
+    if(rc MATCHES "\n *${name} ([^\n]*)\n")
+      set(found "${CMAKE_MATCH_1}")
+    endif()
+    if(found STREQUAL "0x0")
+      set(found "")
+    endif()
+    if(NOT found STREQUAL expected)
+      list(APPEND failures "${name} is '${found}', not '${expected}' (empty: 0)")
+    endif()
+  endforeach()
+
   string(REPLACE "." ", " numbers "${VERSION}, 0")
   foreach(field FILEVERSION PRODUCTVERSION)
     if(NOT rc MATCHES "\n *${field} ([0-9, ]+)\n")
@@ -93,8 +123,8 @@ elseif(CHECK STREQUAL "version")
     endif()
   endforeach()
 
-  # Comments must name the oldest Windows as README.txt does.
-  readme_oldest_windows("${README}" windows)
+  # Comments must claim the Windows that README.txt claims.
+  readme_windows("${README}" windows oldest)
   # A string of the version resource; empty when it has none.
   function(version_string name out)
     set(value "")
@@ -115,9 +145,9 @@ elseif(CHECK STREQUAL "version")
     endif()
   endforeach()
   version_string(Comments comments)
-  string(FIND "${comments}" "${windows} or later," at)
+  string(FIND "${comments}" "${windows};" at)
   if(NOT at EQUAL 0)
-    list(APPEND failures "Comments '${comments}' does not begin with README.txt's '${windows} or later,'")
+    list(APPEND failures "Comments '${comments}' does not begin with README.txt's '${windows};'")
   endif()
 
   # Windows finds the strings under the key that Translation declares.

@@ -28,12 +28,15 @@ macro(report_failures subject)
   endif()
 endmacro()
 
-# Sets `out` to the oldest Windows that README.txt names on its line
-# "Windows:  <name> or later (...)", such as "Windows XP SP3".
-function(readme_oldest_windows readme out)
+# Sets `claim` to the Windows that README.txt claims on its line
+# "Windows:  <claim>", such as "Windows XP SP3 (32-bit), XP x64, Server 2003
+# and later", and `oldest` to the first Windows the claim names, the words
+# before its first " (" or ",", such as "Windows XP SP3".
+function(readme_windows readme claim oldest)
   file(STRINGS "${readme}" line REGEX "^ *Windows: ")
-  if(NOT line MATCHES "Windows: +(.+) or later")
-    message(FATAL_ERROR "${readme} has no line 'Windows:  <name> or later'")
+  if(NOT line MATCHES "Windows: +((Windows [^(,]*[^ (,])[^\r]*)")
+    message(FATAL_ERROR "${readme} has no line 'Windows:  Windows <name>...'")
   endif()
-  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(${claim} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(${oldest} "${CMAKE_MATCH_2}" PARENT_SCOPE)
 endfunction()

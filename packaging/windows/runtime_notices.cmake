@@ -24,21 +24,27 @@ set(component_of_libmsvcrt.a mingw-w64)
 set(component_of_libkernel32.a mingw-w64)
 set(component_of_libpthread.a winpthreads)
 set(component_of_libwinpthread.a winpthreads)
-# The members of libmingwex.a built from the gdtoa sources, which have
-# licences of their own.
-set(gdtoa_sources
+# The members of libmingwex.a built from sources that have licences of
+# their own: the gdtoa code, and the printf code.
+set(members_gdtoa
     arithchk dmisc dtoa g__fmt g_dfmt g_ffmt g_xfmt gdtoa gethex gmisc hd_init hexnan misc qnan
     smisc strtodg strtodnrp strtof strtopx sum ulp)
+set(members_pformat
+    basename dirname mingw_fprintf mingw_pformat mingw_printf mingw_snprintf mingw_sprintf
+    mingw_vfprintf mingw_vprintf mingw_vsnprintf mingw_vsprintf)
 
 set(title_gcc "GCC's runtime libraries: libstdc++ and libgcc")
 set(title_mingw-w64 "The MinGW-w64 runtime")
 set(title_gdtoa "The gdtoa code in the MinGW-w64 runtime (number conversions)")
+set(title_pformat "The printf code in the MinGW-w64 runtime (mingw_pformat)")
 set(title_winpthreads "winpthreads, MinGW-w64's POSIX threads")
 # The DEP-5 paragraphs of the MinGW-w64 copyright file that cover each
 # component, by the first pattern of their Files field.
 set(paragraphs_mingw-w64 "*" "mingw-w64-crt/crt/*")
 set(paragraphs_gdtoa "mingw-w64-crt/gdtoa/*" "mingw-w64-crt/gdtoa/qnan.c")
+set(paragraphs_pformat "mingw-w64-crt/misc/basename.c" "mingw-w64-crt/gdtoa/*")
 set(paragraphs_winpthreads "mingw-w64-libraries/winpthreads/*")
+set(all_components gcc mingw-w64 gdtoa pformat winpthreads)
 
 # The runtime files in the link: archives whose members were included, and
 # objects loaded whole. The project's own files are named relative to the
@@ -58,17 +64,20 @@ foreach(entry IN LISTS members objects)
   endif()
   set(component ${component_of_${name}})
   list(APPEND components ${component})
-  if(name STREQUAL "libmingwex.a" AND entry MATCHES "-([a-z0-9_]+)\\.o\\)$"
-     AND CMAKE_MATCH_1 IN_LIST gdtoa_sources)
-    list(APPEND components gdtoa)
-    set(component gdtoa)
+  if(name STREQUAL "libmingwex.a" AND entry MATCHES "-([a-z0-9_]+)\\.o\\)$")
+    foreach(part gdtoa pformat)
+      if(CMAKE_MATCH_1 IN_LIST members_${part})
+        list(APPEND components ${part})
+        set(component ${part})
+      endif()
+    endforeach()
   endif()
   file(REAL_PATH "${path}" real_path)
   list(APPEND files_${component} "${real_path}")
 endforeach()
 # In this order in the notices.
 set(ordered_components)
-foreach(component gcc mingw-w64 gdtoa winpthreads)
+foreach(component IN LISTS all_components)
   if(component IN_LIST components)
     list(APPEND ordered_components ${component})
   endif()
@@ -205,11 +214,19 @@ the following, built for 32-bit Windows by the compiler that built it:
 ${listing}
 Their copyright and licence notices follow, as the copyright files of the
 Debian packages that provided them state them.${sections}")
-# UTF-8 with a byte order mark, which Windows' older tools need to show the
-# few accented names right, and CR LF line ends.
+# CR LF line ends; and a byte order mark only when the text holds a byte
+# outside ASCII (an accented name), which Windows' older tools need to show
+# it as UTF-8, and which they would show as three stray characters before
+# a text of plain ASCII.
 string(REPLACE "\r\n" "\n" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")
-string(ASCII 239 187 191 bom)
+set(bom "")
+string(ASCII 128 first_non_ascii)
+string(ASCII 255 last_non_ascii)
+string(REGEX MATCH "[${first_non_ascii}-${last_non_ascii}]" non_ascii "${text}")
+if(non_ascii)
+  string(ASCII 239 187 191 bom)
+endif()
 file(WRITE "${OUTPUT}.new" "${bom}${text}")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.new")

@@ -1,0 +1,103 @@
+# stringa.exe as a Windows user downloads it: a stripped console program
+# that states the oldest Windows it runs on, with a version resource and a
+# manifest, zipped with a README and the licence notices of the runtime
+# libraries linked into it.
+
+# The oldest Windows the program runs on, Windows XP SP3 (5.1), as the
+# header tells Windows' loader. README.txt and the version resource name it
+# in words; the tests check the header and every import against those.
+set(STRINGA_WINDOWS_VERSION 5.1)
+
+enable_language(RC)
+
+# The version resource takes its numbers from project().
+set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
+file(CONFIGURE OUTPUT ${generated_dir}/stringa_version.h @ONLY CONTENT
+  "#define STRINGA_VERSION_NUMBERS @PROJECT_VERSION_MAJOR@,@PROJECT_VERSION_MINOR@,@PROJECT_VERSION_PATCH@,0\n#define STRINGA_VERSION_TEXT \"@PROJECT_VERSION@\"\n")
+target_sources(stringa PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stringa.rc)
+target_include_directories(stringa PRIVATE ${generated_dir})
+# windres reports no dependencies: name them, so that a changed manifest or
+# version rebuilds the exe.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/stringa.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_CURRENT_LIST_DIR}/stringa.manifest;${generated_dir}/stringa_version.h")
+
+if(MINGW)
+  string(REPLACE "." ";" windows_version_parts ${STRINGA_WINDOWS_VERSION})
+  list(GET windows_version_parts 0 windows_major)
+  list(GET windows_version_parts 1 windows_minor)
+  target_link_options(stringa PRIVATE
+    # The oldest Windows, in the header where Windows' loader reads it.
+    -Wl,--major-os-version,${windows_major} -Wl,--minor-os-version,${windows_minor}
+    -Wl,--major-subsystem-version,${windows_major} -Wl,--minor-subsystem-version,${windows_minor}
+    # As console programs from Microsoft's own tools are: Remote Desktop
+    # sessions run it without their compatibility shims, and Windows from
+    # Vista on load it at a random address (ASLR) with its data not
+    # executable (DEP). Windows XP ignores these flags.
+    -Wl,--tsaware -Wl,--dynamicbase -Wl,--nxcompat
+    # The exe that is tested is the exe that ships: stripped when linked,
+    # and with no link time in it, so that a rebuild gives the same bytes.
+    -s -Wl,--no-insert-timestamp
+    # Where each part of the exe comes from: the tests and the licence
+    # notices read it.
+    -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/stringa.map)
+endif()
+
+# The licence notices of what the link put into the exe, from the link map,
+# written anew whenever the exe or the script that writes them changes.
+set(notices ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+add_custom_command(OUTPUT ${notices}
+  COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_CURRENT_BINARY_DIR}/stringa.map -DOUTPUT=${notices}
+          -DNAME=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION}
+          -P ${CMAKE_CURRENT_LIST_DIR}/runtime_notices.cmake
+  DEPENDS stringa ${CMAKE_CURRENT_LIST_DIR}/runtime_notices.cmake
+  VERBATIM)
+add_custom_target(third_party_notices ALL DEPENDS ${notices})
+
+# What a rebuild must match to give the same bytes: the Debian packages of
+# the compiler, the runtime, the linker and windres, and CMake, which writes
+# the zip. README.txt names them with their versions.
+set(STRINGA_TOOLCHAIN "")
+foreach(tool "GCC=g++-mingw-w64-i686-win32" "MinGW-w64=mingw-w64-i686-dev" "binutils=binutils-mingw-w64-i686"
+             "CMake=cmake")
+  string(REGEX MATCH "^[^=]*" name "${tool}")
+  string(REGEX REPLACE "^[^=]*=" "" package "${tool}")
+  execute_process(COMMAND dpkg-query --show "--showformat=\${Version}" ${package}
+                  OUTPUT_VARIABLE version RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0 OR version STREQUAL "")
+    set(version "(not installed from a Debian package)")
+  endif()
+  string(APPEND STRINGA_TOOLCHAIN "\n  ${name}:")
+  string(LENGTH "${name}" name_length)
+  math(EXPR padding "11 - ${name_length}")
+  string(REPEAT " " ${padding} spaces)
+  string(APPEND STRINGA_TOOLCHAIN "${spaces}${package} ${version}")
+endforeach()
+
+# README.txt names the commit it was built from (STRINGA_COMMIT) and, only
+# when the build is that commit's, promises that a rebuild from it gives the
+# same bytes.
+if(STRINGA_COMMIT_IS_CLEAN)
+  set(STRINGA_REBUILD_PROMISE
+"of stringa's sources, with this toolchain:
+@STRINGA_TOOLCHAIN@
+
+Rebuilt from that commit with the same toolchain, it comes out byte for
+byte the same (stringa's README.md says how).")
+else()
+  set(STRINGA_REBUILD_PROMISE
+"of stringa's sources, with changes that were not committed: no rebuild
+from that commit gives the same bytes. It was built with this toolchain:
+@STRINGA_TOOLCHAIN@")
+endif()
+string(CONFIGURE "${STRINGA_REBUILD_PROMISE}" STRINGA_REBUILD_PROMISE @ONLY)
+# Twice: NEWLINE_STYLE leaves alone the line ends inside the values it
+# puts in, so the second pass, with nothing left to put in, converts them.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/README.txt.in README.txt.lf @ONLY)
+configure_file(${CMAKE_CURRENT_BINARY_DIR}/README.txt.lf README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(LICENSE LICENSE.txt NEWLINE_STYLE CRLF)
+
+install(TARGETS stringa RUNTIME DESTINATION .)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${notices}
+        DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_SYSTEM_NAME windows-x86)

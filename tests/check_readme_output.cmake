@@ -2,8 +2,10 @@
 # the lines that the program prints: in a fenced block in Markdown, as the
 # first run of lines indented by four spaces in plain text.
 #
-#   cmake -DREADMES="README.md;README.txt" -P check_readme_output.cmake
-#         -- [emulator...] program
+#   cmake -DREADMES="path=name;..." -P check_readme_output.cmake -- [emulator...] program
+#
+# Each entry of READMES is a README's path and, after "=", the name of the
+# file to mend when it is wrong (a template, for a README made from one).
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/test_script.cmake)
@@ -11,12 +13,15 @@ command_after_separator(command)
 
 execute_process(COMMAND ${command} OUTPUT_VARIABLE printed RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "${command} exited with '${status}'")
+  shown_command(command_shown "${command}")
+  message(FATAL_ERROR "${command_shown} exited with '${status}'")
 endif()
 string(REPLACE "\r\n" "\n" printed "${printed}")
 
 set(failures)
-foreach(readme IN LISTS READMES)
+foreach(entry IN LISTS READMES)
+  string(REGEX REPLACE "=.*" "" readme "${entry}")
+  string(REGEX REPLACE "^[^=]*=" "" source "${entry}")
   file(STRINGS "${readme}" lines)
   set(shown "")
   set(state before_heading)
@@ -46,9 +51,9 @@ foreach(readme IN LISTS READMES)
     endif()
   endforeach()
   if(state STREQUAL "before_heading")
-    list(APPEND failures "${readme} has no \"What it prints\" heading")
+    list(APPEND failures "${source} has no \"What it prints\" heading")
   elseif(NOT shown STREQUAL printed)
-    list(APPEND failures "${readme} shows:\n${shown}but the program prints:\n${printed}")
+    list(APPEND failures "${source} shows:\n${shown}but the program prints:\n${printed}")
   endif()
 endforeach()
 

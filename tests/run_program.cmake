@@ -1,10 +1,11 @@
 # Runs the program and checks what a user of it sees: the exact bytes of
 # standard output, an empty standard error and exit status 0.
 #
-#   cmake -DEOL=LF|CRLF -DEXPECTED=file [-DSTDOUT=file|closed|full] -DWORK_DIR=dir
-#         -P run_program.cmake -- [emulator...] program [arguments...]
+#   cmake -DEOL=LF|CRLF -DEXPECTED=file -DSOURCE_DIR=dir [-DSTDOUT=file|closed|full]
+#         -DWORK_DIR=dir -P run_program.cmake -- [emulator...] program [arguments...]
 #
-# EXPECTED holds the expected output with LF line ends; each becomes EOL.
+# EXPECTED holds the expected output with LF line ends; each becomes EOL. A
+# failure names EXPECTED relative to SOURCE_DIR, the file to mend.
 # STDOUT=closed runs the program with its standard output closed and
 # STDOUT=full with it on a device that refuses every write; either way the
 # program must not complain and must still exit with 0.
@@ -73,10 +74,12 @@ if(STDOUT STREQUAL "file")
     file(READ "${stdout_file}" actual)
     visible("${expected}" expected_shown)
     visible("${actual}" actual_shown)
+    file(RELATIVE_PATH expected_name "${SOURCE_DIR}" "${EXPECTED}")
     list(APPEND failures
-         "standard output differs\n  expected:\n${expected_shown}\n  actual:\n${actual_shown}\n"
+         "standard output differs from ${expected_name} (with ${EOL} line ends)\n  expected:\n${expected_shown}\n  actual:\n${actual_shown}\n"
          "  expected (hex): ${expected_hex}\n  actual (hex):   ${actual_hex}")
   endif()
 endif()
 
-report_failures("${command}")
+shown_command(command_shown "${command}")
+report_failures("${command_shown}")

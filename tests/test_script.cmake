@@ -20,6 +20,21 @@ function(command_after_separator out)
   set(${out} "${command}" PARENT_SCOPE)
 endfunction()
 
+# Sets `out` to `command` as one would type it in a shell, each argument
+# quoted where it holds a space or a quote.
+function(shown_command out command)
+  set(shown "")
+  foreach(argument IN LISTS command)
+    if(argument MATCHES "[ \"'$]" OR argument STREQUAL "")
+      string(REPLACE "'" "'\\''" argument "${argument}")
+      set(argument "'${argument}'")
+    endif()
+    string(APPEND shown " ${argument}")
+  endforeach()
+  string(STRIP "${shown}" shown)
+  set(${out} "${shown}" PARENT_SCOPE)
+endfunction()
+
 # Fails the test with every entry of `failures`, one a line, under `subject`.
 macro(report_failures subject)
   if(failures)

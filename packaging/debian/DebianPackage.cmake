@@ -1,0 +1,69 @@
+# stringa as a Debian or Ubuntu user installs it: a .deb named as Debian
+# names its own, and a tarball of the same files, each with its SHA-256
+# beside it. The program is the build's own, stripped; beside it go its man
+# page, the README, and Debian's copyright file and changelog.
+
+include(GNUInstallDirs)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(debian_architecture i386)
+  set(CPACK_SYSTEM_NAME linux-i686)
+else()
+  set(debian_architecture amd64)
+  set(CPACK_SYSTEM_NAME linux-x86_64)
+endif()
+
+set(STRINGA_MAINTAINER "The stringa authors <stringa@example.org>")
+# The commit's date, in the forms the man page and the changelog use; no
+# build's own time goes into the package.
+# (string(TIMESTAMP) gives the time SOURCE_DATE_EPOCH names, when it is set.)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+endif()
+set(ENV{SOURCE_DATE_EPOCH} ${STRINGA_COMMIT_TIME})
+string(TIMESTAMP STRINGA_COMMIT_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP changelog_time "%d %b %Y %H:%M:%S" UTC)
+string(TIMESTAMP changelog_weekday "%a" UTC)
+set(STRINGA_CHANGELOG_DATE "${changelog_weekday}, ${changelog_time} +0000")
+if(DEFINED saved_epoch)
+  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+else()
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
+
+set(debian_dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/stringa.1 ${debian_dir}/stringa.1 @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${debian_dir}/changelog @ONLY)
+# Compressed as Debian wants them: at the highest level, with no name or
+# time inside, so that every build gives the same bytes.
+foreach(file stringa.1 changelog)
+  add_custom_command(OUTPUT ${debian_dir}/${file}.gz
+                     COMMAND gzip -9 -n -c ${debian_dir}/${file} > ${debian_dir}/${file}.gz
+                     DEPENDS ${debian_dir}/${file} VERBATIM)
+endforeach()
+add_custom_target(debian_documents ALL DEPENDS ${debian_dir}/stringa.1.gz ${debian_dir}/changelog.gz)
+
+# Folders as Debian makes them, whatever the packing user's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(TARGETS stringa)
+install(FILES ${debian_dir}/stringa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md ${CMAKE_CURRENT_LIST_DIR}/copyright ${debian_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME stringa)
+
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CONTACT "${STRINGA_MAINTAINER}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${STRINGA_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measures a built-in text and reports in Italian")
+# The long description; cpack puts the summary above it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "stringa measures a short text built into it and prints in Italian,
+on two lines, how many characters the text holds and how many times
+the lowercase letter a occurs in it. It reads no input and takes no
+options.")

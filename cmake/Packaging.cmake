@@ -13,7 +13,7 @@ else()
   set(STRINGA_SOURCE_DATE_EPOCH ${STRINGA_COMMIT_TIME})
 endif()
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY CONTENT
-  "set(ENV{SOURCE_DATE_EPOCH} @STRINGA_SOURCE_DATE_EPOCH@)\nset(ENV{TZ} UTC)\n")
+  "set(ENV{SOURCE_DATE_EPOCH} @STRINGA_SOURCE_DATE_EPOCH@)\nset(ENV{TZ} UTC)\n@STRINGA_CPACK_PER_GENERATOR@")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 # Not every generator sets its entries' times from SOURCE_DATE_EPOCH (the
 # DEB one keeps the files' own): the files to be packed get that time

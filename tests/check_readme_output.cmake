@@ -1,6 +1,7 @@
 # Checks that each README shows, under its "What it prints" heading, exactly
 # the lines that the program prints: in a fenced block in Markdown, as the
-# first run of lines indented by four spaces in plain text.
+# first run of lines indented by four spaces in plain text. A man page
+# shows them in the first .nf block of its DESCRIPTION.
 #
 #   cmake -DREADMES="path=name;..." -P check_readme_output.cmake -- [emulator...] program
 #
@@ -28,9 +29,18 @@ foreach(entry IN LISTS READMES)
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "\r$" "" line "${line}")
     if(state STREQUAL "before_heading")
-      if(line MATCHES "What it prints")
+      if(line MATCHES "What it prints" OR line STREQUAL ".SH DESCRIPTION")
         set(state before_block)
       endif()
+    elseif(state STREQUAL "before_block" AND line STREQUAL ".nf")
+      set(state in_man_block)
+    elseif(state STREQUAL "in_man_block")
+      if(line STREQUAL ".fi")
+        break()
+      endif()
+      string(REPLACE "\\(aq" "'" line "${line}")
+      string(REPLACE "\\-" "-" line "${line}")
+      string(APPEND shown "${line}\n")
     elseif(state STREQUAL "before_block")
       if(line STREQUAL "```")
         set(state in_fence)

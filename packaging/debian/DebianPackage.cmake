@@ -58,7 +58,15 @@ else()
 endif()
 
 set(CPACK_GENERATOR DEB TGZ)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The .deb installs under /usr; the tarball holds bin/ and share/ at its
+# top. (cpack reads its project configuration again for each generator,
+# but keeps what an earlier one set: both cases are set.)
+set(STRINGA_CPACK_PER_GENERATOR "if(CPACK_GENERATOR STREQUAL \"DEB\")
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+else()
+  set(CPACK_PACKAGING_INSTALL_PREFIX /)
+endif()
+")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "${STRINGA_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -30,9 +30,9 @@ else()
   stringa_package_check(DebProgramRuns deb_runs -DDPKG_DEB=${STRINGA_DPKG_DEB})
   stringa_package_check(DebIsAcceptedByLintian lintian -DLINTIAN=${STRINGA_LINTIAN})
   stringa_package_check(TarballHoldsItsFiles tarball_contents)
+  stringa_package_check(InstallPutsEachFileInPlace install -DBUILD_DIR=${PROJECT_BINARY_DIR})
   add_test(NAME package.ManPageRendersWithoutWarnings
            COMMAND sh -c "! \"$0\" --warnings -l \"$1\" 2>&1 >/dev/null | grep ." ${STRINGA_MAN}
                    ${PROJECT_BINARY_DIR}/debian/stringa.1)
   set_tests_properties(package.ManPageRendersWithoutWarnings PROPERTIES LABELS package)
 endif()
-stringa_package_check(InstallPutsEachFileInPlace install -DBUILD_DIR=${PROJECT_BINARY_DIR})

@@ -2,7 +2,8 @@
 #   cmake -D... -P script.cmake [-- command...]
 # and gather what is wrong in the list `failures`.
 
-# Sets `out` to the command given after the "--".
+# Sets `out` to the command given after the "--", which must be there
+# unless OPTIONAL follows `out`.
 function(command_after_separator out)
   set(command)
   set(after_separator FALSE)
@@ -14,7 +15,7 @@ function(command_after_separator out)
       set(after_separator TRUE)
     endif()
   endforeach()
-  if(NOT command)
+  if(NOT command AND NOT "${ARGN}" STREQUAL "OPTIONAL")
     message(FATAL_ERROR "no program given after --")
   endif()
   set(${out} "${command}" PARENT_SCOPE)

@@ -3,15 +3,9 @@
 
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
-# Every entry gets one fixed time: the commit's, or SOURCE_DATE_EPOCH when
-# the builder sets one. cpack reads the file below before packing; zip
-# entries also carry the time as local time, so it packs in UTC, whatever
-# the machine's time zone.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(STRINGA_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
-else()
-  set(STRINGA_SOURCE_DATE_EPOCH ${STRINGA_COMMIT_TIME})
-endif()
+# Every entry gets one fixed time, STRINGA_SOURCE_DATE_EPOCH. cpack reads
+# the file below before packing; zip entries also carry the time as local
+# time, so it packs in UTC, whatever the machine's time zone.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY CONTENT
   "set(ENV{SOURCE_DATE_EPOCH} @STRINGA_SOURCE_DATE_EPOCH@)\nset(ENV{TZ} UTC)\n@STRINGA_CPACK_PER_GENERATOR@")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)

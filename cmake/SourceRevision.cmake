@@ -1,7 +1,9 @@
 # The commit the build is made from, and its time, for what ships to name:
 # STRINGA_COMMIT and STRINGA_COMMIT_TIME (seconds since 1970), and
 # STRINGA_COMMIT_IS_CLEAN: FALSE when tracked files differ from the commit
-# as the build is configured, so that the build is not that commit's.
+# as the build is configured, so that the build is not that commit's. The
+# one time that goes into what ships, STRINGA_SOURCE_DATE_EPOCH, is the
+# commit's, or SOURCE_DATE_EPOCH when the builder sets one.
 set(STRINGA_COMMIT_IS_CLEAN FALSE)
 execute_process(COMMAND git log -1 --format=%H%n%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                 OUTPUT_VARIABLE revision OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -27,4 +29,10 @@ if(git_status EQUAL 0)
 else()
   set(STRINGA_COMMIT "unknown (not built from a git checkout)")
   set(STRINGA_COMMIT_TIME 315532800) # 1980-01-01, the earliest time a zip holds
+endif()
+
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(STRINGA_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
+else()
+  set(STRINGA_SOURCE_DATE_EPOCH ${STRINGA_COMMIT_TIME})
 endif()

@@ -72,22 +72,39 @@ function(readme_windows_version out)
   set(${out} ${version} PARENT_SCOPE)
 endfunction()
 
-# The functions imported from `dll` (lower case), from the import tables:
-# "DLL Name: X" starts a DLL's list, and each of its functions follows on a
-# line of hint-table address, hint and name.
-function(imports_from wanted out)
+# Reads the import tables, where "DLL Name: X" starts a DLL's list, a
+# "vma:" heading follows, and each import by name is a line of hint-table
+# address, hint and name, up to a blank line. Sets `out_imports` to
+# "dll/function" for each import by name (the DLL in lower case), and
+# `out_others` to "dll: line" for every other line of a list (an import by
+# ordinal, which names no function).
+function(read_imports out_imports out_others)
   string(REPLACE "\n" ";" lines "${headers}")
   set(dll "")
-  set(found)
+  set(imports)
+  set(others)
   foreach(line IN LISTS lines)
     if(line MATCHES "DLL Name: (.+)$")
       string(TOLOWER "${CMAKE_MATCH_1}" dll)
+    elseif(dll AND line MATCHES "^[ \t]*$")
+      set(dll "")
     elseif(dll AND line MATCHES "^\t[0-9a-f]+[ \t]+[0-9]+[ \t]+([A-Za-z_][A-Za-z0-9_]*)$")
-      if(dll STREQUAL wanted)
-        list(APPEND found "${CMAKE_MATCH_1}")
-      endif()
-    elseif(line MATCHES "^[^\t ]")
-      set(dll "") # past the import tables
+      list(APPEND imports "${dll}/${CMAKE_MATCH_1}")
+    elseif(dll AND NOT line MATCHES "^\tvma: ")
+      list(APPEND others "${dll}: ${line}")
+    endif()
+  endforeach()
+  set(${out_imports} "${imports}" PARENT_SCOPE)
+  set(${out_others} "${others}" PARENT_SCOPE)
+endfunction()
+
+# The functions imported by name from `wanted` (lower case).
+function(imports_from wanted out)
+  read_imports(imports others)
+  set(found)
+  foreach(import IN LISTS imports)
+    if(import MATCHES "^([^/]+)/(.+)$" AND CMAKE_MATCH_1 STREQUAL wanted)
+      list(APPEND found "${CMAKE_MATCH_2}")
     endif()
   endforeach()
   set(${out} "${found}" PARENT_SCOPE)
@@ -166,18 +183,9 @@ elseif(CHECK STREQUAL "kernel32_and_msvcrt")
     endif()
   endforeach()
 elseif(CHECK STREQUAL "imports_by_name")
-  # In each DLL's list, after its "vma:" heading, every line up to the
-  # blank one that ends it must be a hint and a name.
-  string(REPLACE "\n" ";" lines "${headers}")
-  set(dll "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "DLL Name: (.+)$")
-      set(dll "${CMAKE_MATCH_1}")
-    elseif(dll AND line MATCHES "^[ \t]*$")
-      set(dll "")
-    elseif(dll AND NOT line MATCHES "^\tvma: " AND NOT line MATCHES "^\t[0-9a-f]+[ \t]+[0-9]+[ \t]+[A-Za-z_][A-Za-z0-9_]*$")
-      list(APPEND failures "imports from ${dll} other than by name: '${line}'")
-    endif()
+  read_imports(imports others)
+  foreach(other IN LISTS others)
+    list(APPEND failures "imports other than by name: '${other}'")
   endforeach()
 elseif(CHECK STREQUAL "no_delay_imports")
   if(NOT headers MATCHES "\nEntry d ([0-9a-f]+) ([0-9a-f]+) Delay Import Directory")

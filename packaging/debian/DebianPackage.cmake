@@ -3,7 +3,6 @@
 # beside it. The program is the build's own, stripped; beside it go its man
 # page, the README, and Debian's copyright file and changelog.
 
-include(GNUInstallDirs)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(debian_architecture i386)
   set(CPACK_SYSTEM_NAME linux-i686)
@@ -13,22 +12,14 @@ else()
 endif()
 
 set(STRINGA_MAINTAINER "The stringa authors <stringa@example.org>")
-# The commit's date, in the forms the man page and the changelog use; no
-# build's own time goes into the package.
-# (string(TIMESTAMP) gives the time SOURCE_DATE_EPOCH names, when it is set.)
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
-endif()
-set(ENV{SOURCE_DATE_EPOCH} ${STRINGA_COMMIT_TIME})
-string(TIMESTAMP STRINGA_COMMIT_DATE "%Y-%m-%d" UTC)
-string(TIMESTAMP changelog_time "%d %b %Y %H:%M:%S" UTC)
-string(TIMESTAMP changelog_weekday "%a" UTC)
-set(STRINGA_CHANGELOG_DATE "${changelog_weekday}, ${changelog_time} +0000")
-if(DEFINED saved_epoch)
-  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
-else()
-  unset(ENV{SOURCE_DATE_EPOCH})
-endif()
+# The date of STRINGA_SOURCE_DATE_EPOCH, in the forms the man page and the
+# changelog use: no build's own time goes into the package.
+foreach(form "STRINGA_PACKAGE_DATE=+%Y-%m-%d" "STRINGA_CHANGELOG_DATE=+%a, %d %b %Y %H:%M:%S +0000")
+  string(REGEX MATCH "^[^=]*" name "${form}")
+  string(REGEX REPLACE "^[^=]*=" "" format "${form}")
+  execute_process(COMMAND env LC_ALL=C date -u -d @${STRINGA_SOURCE_DATE_EPOCH} "${format}"
+                  OUTPUT_VARIABLE ${name} OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 
 set(debian_dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/stringa.1 ${debian_dir}/stringa.1 @ONLY)
@@ -68,10 +59,9 @@ else()
 endif()
 ")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_CONTACT "${STRINGA_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${STRINGA_MAINTAINER}") # the .deb's Maintainer
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${STRINGA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measures a built-in text and reports in Italian")

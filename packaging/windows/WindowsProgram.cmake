@@ -3,30 +3,49 @@
 # manifest, zipped with a README and the licence notices of the runtime
 # libraries linked into it.
 
-# The oldest Windows the program runs on, Windows XP SP3 (5.1), as the
-# header tells Windows' loader. README.txt and the version resource name it
-# in words; the tests check the header and every import against those.
-set(STRINGA_WINDOWS_VERSION 5.1)
+# The Windows floor: the oldest Windows the program runs on, as its version
+# and as the words that claim it. Everything else takes it from here: the
+# header that Windows' loader reads, the manifest's supported Windows, the
+# version resource's Comments, README.txt, and the checks of each; a test
+# holds README.md to the claim. Raising it means reviewing the import
+# lists in tests/windows for the new floor.
+set(STRINGA_WINDOWS_FLOOR 5.1)
+set(STRINGA_WINDOWS_FLOOR_CLAIM "Windows XP SP3 (32-bit), XP x64, Server 2003 and later")
 
 enable_language(RC)
 
-# The version resource takes its numbers from project().
+# The manifest names as supported each Windows from the floor on.
+set(STRINGA_SUPPORTED_OS "")
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/supported_os.txt supported_os REGEX "^[0-9]")
+foreach(row IN LISTS supported_os)
+  if(row MATCHES "^([0-9.]+) ([0-9a-f-]+) (.+)$" AND NOT CMAKE_MATCH_1 VERSION_LESS STRINGA_WINDOWS_FLOOR)
+    string(APPEND STRINGA_SUPPORTED_OS "      <!-- ${CMAKE_MATCH_3} -->\n      <supportedOS Id=\"{${CMAKE_MATCH_2}}\"/>\n")
+  endif()
+endforeach()
 set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/stringa.manifest.in ${generated_dir}/stringa.manifest @ONLY)
+
+# The version resource takes its numbers from project() and its Comments
+# from the floor.
 file(CONFIGURE OUTPUT ${generated_dir}/stringa_version.h @ONLY CONTENT
-  "#define STRINGA_VERSION_NUMBERS @PROJECT_VERSION_MAJOR@,@PROJECT_VERSION_MINOR@,@PROJECT_VERSION_PATCH@,0\n#define STRINGA_VERSION_TEXT \"@PROJECT_VERSION@\"\n")
+  "#define STRINGA_VERSION_NUMBERS @PROJECT_VERSION_MAJOR@,@PROJECT_VERSION_MINOR@,@PROJECT_VERSION_PATCH@,0
+#define STRINGA_VERSION_TEXT \"@PROJECT_VERSION@\"
+#define STRINGA_COMMENTS \"@STRINGA_WINDOWS_FLOOR_CLAIM@; an i686 CPU or later\"
+")
 target_sources(stringa PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stringa.rc)
 target_include_directories(stringa PRIVATE ${generated_dir})
 # windres reports no dependencies: name them, so that a changed manifest or
 # version rebuilds the exe.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/stringa.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_CURRENT_LIST_DIR}/stringa.manifest;${generated_dir}/stringa_version.h")
+  "${generated_dir}/stringa.manifest;${generated_dir}/stringa_version.h")
 
 if(MINGW)
-  string(REPLACE "." ";" windows_version_parts ${STRINGA_WINDOWS_VERSION})
+  string(REPLACE "." ";" windows_version_parts ${STRINGA_WINDOWS_FLOOR})
   list(GET windows_version_parts 0 windows_major)
   list(GET windows_version_parts 1 windows_minor)
-  target_link_options(stringa PRIVATE
-    # The oldest Windows, in the header where Windows' loader reads it.
+  # (The tests link their known-bad exes with these too.)
+  set(STRINGA_WINDOWS_LINK_OPTIONS
+    # The floor, in the header where Windows' loader reads it.
     -Wl,--major-os-version,${windows_major} -Wl,--minor-os-version,${windows_minor}
     -Wl,--major-subsystem-version,${windows_major} -Wl,--minor-subsystem-version,${windows_minor}
     # As console programs from Microsoft's own tools are: Remote Desktop
@@ -36,7 +55,8 @@ if(MINGW)
     -Wl,--tsaware -Wl,--dynamicbase -Wl,--nxcompat
     # The exe that is tested is the exe that ships: stripped when linked,
     # and with no link time in it, so that a rebuild gives the same bytes.
-    -s -Wl,--no-insert-timestamp
+    -s -Wl,--no-insert-timestamp)
+  target_link_options(stringa PRIVATE ${STRINGA_WINDOWS_LINK_OPTIONS}
     # Where each part of the exe comes from: the tests and the licence
     # notices read it.
     -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/stringa.map)

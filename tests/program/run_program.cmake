@@ -11,7 +11,7 @@
 # program must not complain and must still exit with 0.
 
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/test_script.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
 command_after_separator(command)
 
 if(EOL STREQUAL "CRLF")
@@ -46,14 +46,13 @@ else()
   message(FATAL_ERROR "STDOUT must be file, closed or full, not '${STDOUT}'")
 endif()
 
-set(failures)
 if(NOT status STREQUAL "0")
-  list(APPEND failures "exit status is '${status}', expected 0")
+  failure("exit status is '${status}', expected 0")
 endif()
 
 file(READ "${stderr_file}" stderr_text)
 if(NOT stderr_text STREQUAL "")
-  list(APPEND failures "standard error is not empty:\n${stderr_text}")
+  failure("standard error is not empty:\n${stderr_text}")
 endif()
 
 # The text with its line ends shown, one line of it per line.
@@ -75,9 +74,8 @@ if(STDOUT STREQUAL "file")
     visible("${expected}" expected_shown)
     visible("${actual}" actual_shown)
     file(RELATIVE_PATH expected_name "${SOURCE_DIR}" "${EXPECTED}")
-    list(APPEND failures
-         "standard output differs from ${expected_name} (with ${EOL} line ends)\n  expected:\n${expected_shown}\n  actual:\n${actual_shown}\n"
-         "  expected (hex): ${expected_hex}\n  actual (hex):   ${actual_hex}")
+    failure("standard output differs from ${expected_name} (with ${EOL} line ends)\n  expected:\n${expected_shown}\n  actual:\n${actual_shown}\n"
+            "  expected (hex): ${expected_hex}\n  actual (hex):   ${actual_hex}")
   endif()
 endif()
 

@@ -9,7 +9,7 @@
 # file to mend when it is wrong (a template, for a README made from one).
 
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/test_script.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
 command_after_separator(command)
 
 execute_process(COMMAND ${command} OUTPUT_VARIABLE printed RESULT_VARIABLE status)
@@ -19,7 +19,6 @@ if(NOT status STREQUAL "0")
 endif()
 string(REPLACE "\r\n" "\n" printed "${printed}")
 
-set(failures)
 foreach(entry IN LISTS READMES)
   string(REGEX REPLACE "=.*" "" readme "${entry}")
   string(REGEX REPLACE "^[^=]*=" "" source "${entry}")
@@ -61,9 +60,9 @@ foreach(entry IN LISTS READMES)
     endif()
   endforeach()
   if(state STREQUAL "before_heading")
-    list(APPEND failures "${source} has no \"What it prints\" heading")
+    failure("${source} has no \"What it prints\" heading")
   elseif(NOT shown STREQUAL printed)
-    list(APPEND failures "${source} shows:\n${shown}but the program prints:\n${printed}")
+    failure("${source} shows:\n${shown}  but the program prints:\n${printed}")
   endif()
 endforeach()
 

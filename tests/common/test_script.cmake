@@ -1,0 +1,81 @@
+# What the check scripts share. Each runs as
+#   cmake -D... -P check.cmake [-- command...]
+# records what is wrong with failure(), and ends with report_failures().
+# A failure's text may hold any character, ';' included.
+
+# Sets `out` to the command given after the "--", which must be there
+# unless OPTIONAL follows `out`.
+function(command_after_separator out)
+  set(command)
+  set(after_separator FALSE)
+  math(EXPR last_argument "${CMAKE_ARGC} - 1")
+  foreach(i RANGE 1 ${last_argument})
+    if(after_separator)
+      list(APPEND command "${CMAKE_ARGV${i}}")
+    elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+      set(after_separator TRUE)
+    endif()
+  endforeach()
+  if(NOT command AND NOT "${ARGN}" STREQUAL "OPTIONAL")
+    message(FATAL_ERROR "no program given after --")
+  endif()
+  set(${out} "${command}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out` to `command` as one would type it in a shell, each argument
+# quoted where it holds a space or a quote.
+function(shown_command out command)
+  set(shown "")
+  foreach(argument IN LISTS command)
+    if(argument MATCHES "[ \"'$;]" OR argument STREQUAL "")
+      string(REPLACE "'" "'\\''" argument "${argument}")
+      set(argument "'${argument}'")
+    endif()
+    string(APPEND shown " ${argument}")
+  endforeach()
+  string(STRIP "${shown}" shown)
+  set(${out} "${shown}" PARENT_SCOPE)
+endfunction()
+
+# Records one failure: its arguments, joined as they stand.
+function(failure)
+  set(text "")
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE 0 ${last})
+    string(APPEND text "${ARGV${i}}")
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY stringa_failures "  ${text}\n")
+endfunction()
+
+# Fails the script, naming `subject` (the file to mend), when any failure
+# was recorded.
+function(report_failures subject)
+  get_property(failures GLOBAL PROPERTY stringa_failures)
+  if(failures)
+    message(FATAL_ERROR "${subject}:\n${failures}")
+  endif()
+endfunction()
+
+# Stops the script at once when a -D value it needs is missing.
+function(require_values)
+  foreach(name IN LISTS ARGN)
+    if("${${name}}" STREQUAL "")
+      message(FATAL_ERROR "-D${name}=... is missing")
+    endif()
+  endforeach()
+endfunction()
+
+# Sets `out` to the lines of `file`, without comments ('#' to the end of
+# the line) or blank lines: the reviewed lists and other data files.
+function(read_list file out)
+  file(STRINGS "${file}" lines)
+  set(entries)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(NOT line STREQUAL "")
+      list(APPEND entries "${line}")
+    endif()
+  endforeach()
+  set(${out} "${entries}" PARENT_SCOPE)
+endfunction()

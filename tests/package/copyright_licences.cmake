@@ -1,0 +1,36 @@
+# Checks that a machine-readable (DEP-5) copyright file gives the text of
+# every licence that it names: in the License field of the paragraph that
+# names it, or in a paragraph of its own.
+#   cmake -DCOPYRIGHT=copyright -DSOURCE=name -P copyright_licences.cmake
+#
+# SOURCE is the file to mend, as a failure names it.
+
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
+require_values(COPYRIGHT SOURCE)
+
+file(READ "${COPYRIGHT}" text)
+string(REPLACE ";" "," text "${text}")
+string(REGEX REPLACE "\n[ \t]*\n" ";" paragraphs "${text}")
+set(named)
+set(with_text)
+foreach(paragraph IN LISTS paragraphs)
+  if(NOT paragraph MATCHES "(^|\n)License:[ \t]*([^\n]*)(\n[ \t][^\n]*)*")
+    continue()
+  endif()
+  string(STRIP "${CMAKE_MATCH_2}" name)
+  list(APPEND named "${name}")
+  if(CMAKE_MATCH_3)
+    list(APPEND with_text "${name}")
+  endif()
+endforeach()
+if(NOT named)
+  failure("names no licence")
+endif()
+list(REMOVE_DUPLICATES named)
+foreach(name IN LISTS named)
+  if(NOT name IN_LIST with_text)
+    failure("names the licence '${name}' but gives no text of it")
+  endif()
+endforeach()
+report_failures("${SOURCE}")

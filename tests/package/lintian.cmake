@@ -1,0 +1,15 @@
+# Checks that lintian finds no error and no warning in the .deb.
+#   cmake -DPACKAGE_DIR=dir -DWORK_DIR=dir -DLINTIAN=lintian -P lintian.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/package_file.cmake)
+
+require_values(LINTIAN)
+the_package("stringa_*.deb" deb)
+execute_process(COMMAND "${LINTIAN}" --fail-on error,warning "${deb}" OUTPUT_VARIABLE found
+                ERROR_VARIABLE found RESULT_VARIABLE status)
+string(REGEX REPLACE "running with root privileges is not recommended!\n?" "" found "${found}")
+if(NOT status EQUAL 0 OR found MATCHES "(^|\n)[EW]: ")
+  failure("lintian exited with '${status}':\n${found}")
+endif()
+report_failures("${deb}")

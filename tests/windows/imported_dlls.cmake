@@ -1,0 +1,30 @@
+# Checks that PROGRAM imports from exactly the DLLs of the reviewed list
+# REVIEWED, whose own imports their lists review.
+#   cmake -DOBJDUMP=objdump -DPROGRAM=stringa.exe -DREVIEWED=imported_dlls.txt
+#         -DWINDOWS_FLOOR=5.1 -P imported_dlls.cmake
+
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/pe_file.cmake)
+require_values(REVIEWED WINDOWS_FLOOR)
+
+read_reviewed_list("${REVIEWED}" reviewed reviewed_for)
+if(WINDOWS_FLOOR VERSION_LESS reviewed_for)
+  failure("the Windows floor ${WINDOWS_FLOOR} is older than the Windows ${reviewed_for} that ${REVIEWED} was reviewed for")
+endif()
+pe_headers(headers)
+string(REGEX MATCHALL "DLL Name: [^\n]+" found "${headers}")
+list(TRANSFORM found REPLACE "^DLL Name: " "")
+list(TRANSFORM found TOLOWER)
+list(REMOVE_DUPLICATES found)
+foreach(dll IN LISTS found)
+  if(NOT dll IN_LIST reviewed)
+    failure("imports from ${dll}, which is not on ${REVIEWED}")
+  endif()
+endforeach()
+foreach(dll IN LISTS reviewed)
+  if(NOT dll IN_LIST found)
+    failure("imports nothing from ${dll}, which ${REVIEWED} lists: take it off the list")
+  endif()
+endforeach()
+report_failures("${PROGRAM}")

@@ -1,0 +1,35 @@
+# Checks that PROGRAM imports from DLL exactly the functions of the
+# reviewed list REVIEWED, which was reviewed for a Windows no later than
+# the floor: an import that is not on it could be missing from the oldest
+# Windows claimed, and an entry no longer imported would let one in
+# unreviewed.
+#   cmake -DOBJDUMP=objdump -DPROGRAM=stringa.exe -DDLL=kernel32.dll
+#         -DREVIEWED=kernel32_imports.txt -DWINDOWS_FLOOR=5.1 -P imported_functions.cmake
+
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/pe_file.cmake)
+require_values(DLL REVIEWED WINDOWS_FLOOR)
+
+read_reviewed_list("${REVIEWED}" reviewed reviewed_for)
+if(WINDOWS_FLOOR VERSION_LESS reviewed_for)
+  failure("the Windows floor ${WINDOWS_FLOOR} is older than the Windows ${reviewed_for} that ${REVIEWED} was reviewed for")
+endif()
+pe_imports(imports others)
+set(imported)
+foreach(import IN LISTS imports)
+  if(import MATCHES "^([^/]+)/(.+)$" AND CMAKE_MATCH_1 STREQUAL DLL)
+    list(APPEND imported "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+foreach(function IN LISTS imported)
+  if(NOT function IN_LIST reviewed)
+    failure("imports ${function} from ${DLL}, which is not on ${REVIEWED}")
+  endif()
+endforeach()
+foreach(function IN LISTS reviewed)
+  if(NOT function IN_LIST imported)
+    failure("does not import ${function} from ${DLL}, which ${REVIEWED} lists: take it off the list")
+  endif()
+endforeach()
+report_failures("${PROGRAM}")

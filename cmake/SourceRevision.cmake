@@ -1,7 +1,8 @@
 # The commit the build is made from, and its time, for what ships to name:
 # STRINGA_COMMIT and STRINGA_COMMIT_TIME (seconds since 1970), and
-# STRINGA_COMMIT_IS_CLEAN: FALSE when tracked files differ from the commit
-# as the build is configured, so that the build is not that commit's. The
+# STRINGA_COMMIT_IS_CLEAN: FALSE when files differ from the commit as the
+# build is configured, tracked ones changed or new ones that git does not
+# ignore, so that the build is not that commit's. The
 # one time that goes into what ships, STRINGA_SOURCE_DATE_EPOCH, is the
 # commit's, or SOURCE_DATE_EPOCH when the builder sets one.
 set(STRINGA_COMMIT_IS_CLEAN FALSE)
@@ -12,7 +13,7 @@ if(git_status EQUAL 0)
   string(REPLACE "\n" ";" revision "${revision}")
   list(GET revision 0 STRINGA_COMMIT)
   list(GET revision 1 STRINGA_COMMIT_TIME)
-  execute_process(COMMAND git status --porcelain --untracked-files=no WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+  execute_process(COMMAND git status --porcelain --untracked-files=all WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                   OUTPUT_VARIABLE changes RESULT_VARIABLE git_status ERROR_QUIET)
   if(git_status EQUAL 0 AND changes STREQUAL "")
     set(STRINGA_COMMIT_IS_CLEAN TRUE)

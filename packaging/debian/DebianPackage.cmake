@@ -12,9 +12,9 @@ else()
 endif()
 
 set(STRINGA_MAINTAINER "The stringa authors <stringa@example.org>")
-# The date of STRINGA_SOURCE_DATE_EPOCH, in the forms the man page and the
-# changelog use: no build's own time goes into the package.
-foreach(form "STRINGA_PACKAGE_DATE=+%Y-%m-%d" "STRINGA_CHANGELOG_DATE=+%a, %d %b %Y %H:%M:%S +0000")
+# The date of STRINGA_SOURCE_DATE_EPOCH, as the man page gives it: no
+# build's own time goes into the package.
+foreach(form "STRINGA_PACKAGE_DATE=+%Y-%m-%d")
   string(REGEX MATCH "^[^=]*" name "${form}")
   string(REGEX REPLACE "^[^=]*=" "" format "${form}")
   execute_process(COMMAND env LC_ALL=C date -u -d @${STRINGA_SOURCE_DATE_EPOCH} "${format}"
@@ -23,7 +23,21 @@ endforeach()
 
 set(debian_dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/stringa.1 ${debian_dir}/stringa.1 @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${debian_dir}/changelog @ONLY)
+# The changelog is CHANGELOG.md's, with the commit it was built from, and
+# only for a build of that commit, the promise that a rebuild gives the same
+# bytes.
+include(cmake/Changelog.cmake)
+if(STRINGA_COMMIT_IS_CLEAN)
+  set(note "Built from commit ${STRINGA_COMMIT}.
+    Rebuilt from it with the same toolchain, it gives the same bytes.")
+else()
+  set(note "Built from commit ${STRINGA_COMMIT},
+    with changes that were not committed: no rebuild from that commit
+    gives the same bytes.")
+endif()
+stringa_debian_changelog(changelog_text "${STRINGA_MAINTAINER}" "${note}")
+file(WRITE ${debian_dir}/changelog.new "${changelog_text}")
+file(COPY_FILE ${debian_dir}/changelog.new ${debian_dir}/changelog ONLY_IF_DIFFERENT)
 # Compressed as Debian wants them: at the highest level, with no name or
 # time inside, so that every build gives the same bytes.
 foreach(file stringa.1 changelog)

@@ -1,0 +1,32 @@
+# The release notes, CHANGELOG.md, kept by hand: sections of
+# "## <version> - <YYYY-MM-DD>", newest first, each followed by its items,
+# "- ..." with continuation lines indented by two spaces.
+
+# Sets `out` to CHANGELOG.md as a Debian changelog: an entry a section,
+# signed by `maintainer` on the section's date, with `note` as the last
+# item of the newest entry.
+function(stringa_debian_changelog out maintainer note)
+  set(changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+  file(READ ${changelog} text)
+  string(REGEX MATCHALL "\n## [^\n]*\n(\n|- [^\n]*\n|  [^\n]*\n)*" sections "\n${text}")
+  set(entries "")
+  foreach(section IN LISTS sections)
+    if(NOT section MATCHES "^\n## ([0-9]+\\.[0-9]+\\.[0-9]+) - ([0-9-]+)\n(.*)$")
+      message(FATAL_ERROR "CHANGELOG.md has a heading that is not '## <version> - <YYYY-MM-DD>': ${section}")
+    endif()
+    set(version ${CMAKE_MATCH_1})
+    set(date ${CMAKE_MATCH_2})
+    string(STRIP "${CMAKE_MATCH_3}" items)
+    execute_process(COMMAND env LC_ALL=C date -u -d ${date} "+%a, %d %b %Y %H:%M:%S +0000"
+                    OUTPUT_VARIABLE signed OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE "(^|\n)- " "\\1  * " items "${items}")
+    string(REGEX REPLACE "\n  ([^ *])" "\n    \\1" items "${items}")
+    if(entries STREQUAL "")
+      string(APPEND items "\n  * ${note}")
+    endif()
+    string(APPEND entries "stringa (${version}) unstable; urgency=medium\n\n${items}\n\n -- ${maintainer}  ${signed}\n\n")
+  endforeach()
+  string(STRIP "${entries}" entries)
+  set(${out} "${entries}\n" PARENT_SCOPE)
+endfunction()

@@ -102,7 +102,7 @@ if(STRINGA_COMMIT_IS_CLEAN)
 @STRINGA_TOOLCHAIN@
 
 Rebuilt from that commit with the same toolchain, it comes out byte for
-byte the same (stringa's README.md says how).")
+byte the same (stringa's CONTRIBUTING.md says how).")
 else()
   set(STRINGA_REBUILD_PROMISE
 "of stringa's sources, with changes that were not committed: no rebuild

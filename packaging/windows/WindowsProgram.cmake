@@ -57,21 +57,18 @@ if(MINGW)
     # and with no link time in it, so that a rebuild gives the same bytes.
     -s -Wl,--no-insert-timestamp)
   target_link_options(stringa PRIVATE ${STRINGA_WINDOWS_LINK_OPTIONS}
-    # Where each part of the exe comes from: the tests and the licence
-    # notices read it.
+    # Where each part of the exe comes from: the tests read it.
     -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/stringa.map)
 endif()
 
-# The licence notices of what the link put into the exe, from the link map,
-# written anew whenever the exe or the script that writes them changes.
+# The licence notices of what the link puts into the exe: a reviewed text,
+# with CR LF line ends. A test holds its sections to the link map.
 set(notices ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
-add_custom_command(OUTPUT ${notices}
-  COMMAND ${CMAKE_COMMAND} -DMAP=${CMAKE_CURRENT_BINARY_DIR}/stringa.map -DOUTPUT=${notices}
-          -DNAME=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION}
-          -P ${CMAKE_CURRENT_LIST_DIR}/runtime_notices.cmake
-  DEPENDS stringa ${CMAKE_CURRENT_LIST_DIR}/runtime_notices.cmake
-  VERBATIM)
-add_custom_target(third_party_notices ALL DEPENDS ${notices})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/THIRD-PARTY-NOTICES.txt ${notices} COPYONLY)
+file(READ ${notices} notices_text)
+string(REPLACE "\n" "\r\n" notices_text "${notices_text}")
+file(WRITE ${notices}.crlf "${notices_text}")
+file(COPY_FILE ${notices}.crlf ${notices} ONLY_IF_DIFFERENT)
 
 # What a rebuild must match to give the same bytes: the Debian packages of
 # the compiler, the runtime, the linker and windres, and CMake, which writes

@@ -1,20 +1,70 @@
-# Checks THIRD-PARTY-NOTICES.txt: a section for exactly the components that
-# HEADINGS lists, the ones this toolchain links in, and a byte order mark
-# only when it holds a byte outside ASCII.
-#   cmake -DNOTICES=THIRD-PARTY-NOTICES.txt -DHEADINGS=file -P notices.cmake
+# Checks that THIRD-PARTY-NOTICES.txt has a section for exactly the
+# components that the link map MAP shows were linked into the exe, as
+# COMPONENTS (linked_components.txt) tells each file's component; a linked
+# file that it does not name fails, so that nothing is linked in without
+# its notice. Also: a byte order mark only when the notices hold a byte
+# outside ASCII.
+#   cmake -DMAP=stringa.map -DCOMPONENTS=linked_components.txt -DNOTICES=THIRD-PARTY-NOTICES.txt
+#         -P notices.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
-require_values(NOTICES HEADINGS)
+require_values(MAP COMPONENTS NOTICES)
+
+read_list("${COMPONENTS}" rows)
+set(sections)
+foreach(row IN LISTS rows)
+  if(row MATCHES "^section ([^ ]+) (.+)$")
+    list(APPEND sections ${CMAKE_MATCH_1})
+    set(heading_${CMAKE_MATCH_1} "==== ${CMAKE_MATCH_2}")
+  elseif(row MATCHES "^file ([^ ]+) ([^ ]+)$")
+    set(component_of_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+  elseif(row MATCHES "^member ([^ ]+) (.+)$")
+    string(REPLACE " " ";" names "${CMAKE_MATCH_2}")
+    foreach(name IN LISTS names)
+      set(member_of_${name} ${CMAKE_MATCH_1})
+    endforeach()
+  endif()
+endforeach()
+
+# The runtime files in the link: archives whose members were included, and
+# objects loaded whole. The project's own files are named relative to the
+# build folder, and are not matched.
+file(READ "${MAP}" map)
+string(REGEX MATCHALL "\n/[^\n (]+\\.a\\([^)\n]+\\)" members "${map}")
+string(REGEX MATCHALL "\nLOAD /[^\n]+\\.o" objects "${map}")
+set(linked)
+foreach(entry IN LISTS members objects)
+  string(REGEX REPLACE "^\n(LOAD )?" "" entry "${entry}")
+  string(REGEX REPLACE "\\(.*" "" path "${entry}")
+  get_filename_component(name "${path}" NAME)
+  if(NOT DEFINED component_of_${name})
+    failure("${path} is linked in, but ${COMPONENTS} names no component for it")
+    continue()
+  endif()
+  list(APPEND linked ${component_of_${name}})
+  if(entry MATCHES "-([a-z0-9_]+)\\.o\\)$")
+    set(member ${CMAKE_MATCH_1})
+    if(DEFINED member_of_${member})
+      list(APPEND linked ${member_of_${member}})
+    endif()
+  endif()
+endforeach()
+set(expected)
+foreach(section IN LISTS sections)
+  if(section IN_LIST linked)
+    list(APPEND expected "${heading_${section}}")
+  endif()
+endforeach()
 
 file(STRINGS "${NOTICES}" found REGEX "^==== ")
 list(TRANSFORM found REPLACE "\r$" "")
-file(STRINGS "${HEADINGS}" expected)
 if(NOT found STREQUAL expected)
   list(JOIN found "\n    " found_shown)
   list(JOIN expected "\n    " expected_shown)
-  failure("its sections are:\n    ${found_shown}\n  where ${HEADINGS} lists:\n    ${expected_shown}")
+  failure("its sections are:\n    ${found_shown}\n  but the components linked are:\n    ${expected_shown}")
 endif()
+
 file(READ "${NOTICES}" head LIMIT 3 HEX)
 file(READ "${NOTICES}" text)
 string(ASCII 128 first_non_ascii)
@@ -28,4 +78,4 @@ if(head STREQUAL "efbbbf" AND NOT non_ascii)
 elseif(NOT head STREQUAL "efbbbf" AND non_ascii)
   failure("holds bytes outside ASCII but no byte order mark")
 endif()
-report_failures("${NOTICES}")
+report_failures("${NOTICES} (from packaging/windows/THIRD-PARTY-NOTICES.txt)")

@@ -39,3 +39,16 @@ function(stringa_check_rejects name fault)
   set_tests_properties(${name}.Rejects${fault} PROPERTIES LABELS "${arg_LABELS};known-bad"
                        FAIL_REGULAR_EXPRESSION "${stringa_script_fail_expression}" ${arg_PROPERTIES})
 endfunction()
+
+# Splits a known-bad row "Fault|values that differ, separated by ','|message"
+# into its fault, its values (a list) and its message.
+function(stringa_known_bad_row row out_fault out_values out_message)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 fault)
+  list(GET row 1 values)
+  list(GET row 2 message)
+  string(REPLACE "," ";" values "${values}")
+  set(${out_fault} "${fault}" PARENT_SCOPE)
+  set(${out_values} "${values}" PARENT_SCOPE)
+  set(${out_message} "${message}" PARENT_SCOPE)
+endfunction()

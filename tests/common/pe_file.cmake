@@ -55,15 +55,17 @@ function(disassemble file out)
   set(${out} "${disassembly}" PARENT_SCOPE)
 endfunction()
 
-# Reads a reviewed list: sets `out_entries` to its entries and
-# `out_reviewed_for` to the Windows version that its line
-# "# Reviewed for Windows <version>" names.
-function(read_reviewed_list file out_entries out_reviewed_for)
+# Reads a reviewed list: sets `out_entries` to its entries, and records a
+# failure when the Windows that its line "# Reviewed for Windows <version>"
+# names is later than the floor, `floor`.
+function(read_reviewed_list file floor out_entries)
   file(STRINGS "${file}" heading REGEX "^# Reviewed for Windows [0-9.]+")
   if(NOT heading MATCHES "^# Reviewed for Windows ([0-9]+\\.[0-9]+)")
     message(FATAL_ERROR "${file} has no line '# Reviewed for Windows <major>.<minor>'")
   endif()
-  set(${out_reviewed_for} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  if(floor VERSION_LESS CMAKE_MATCH_1)
+    failure("the Windows floor ${floor} is older than the Windows ${CMAKE_MATCH_1} that ${file} was reviewed for")
+  endif()
   read_list("${file}" entries)
   set(${out_entries} "${entries}" PARENT_SCOPE)
 endfunction()

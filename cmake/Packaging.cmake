@@ -9,10 +9,10 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY CONTENT
   "set(ENV{SOURCE_DATE_EPOCH} @STRINGA_SOURCE_DATE_EPOCH@)\nset(ENV{TZ} UTC)\n@STRINGA_CPACK_PER_GENERATOR@")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
-# Not every generator sets its entries' times from SOURCE_DATE_EPOCH (the
-# DEB one keeps the files' own): the files to be packed get that time
-# before any generator reads them.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/set_package_times.cmake)
+# Not every generator sets its entries' modes and times as a user would
+# want them (the DEB one keeps the files' own): the files to be packed
+# get them before any generator reads them.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/prepare_package_entries.cmake)
 set(CPACK_STRINGA_SOURCE_DATE_EPOCH ${STRINGA_SOURCE_DATE_EPOCH})
 
 include(CPack)

@@ -3,13 +3,43 @@
 # beside it. The program is the build's own, stripped; beside it go its man
 # page, the README, and Debian's copyright file and changelog.
 
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(debian_architecture i386)
-  set(CPACK_SYSTEM_NAME linux-i686)
+# The Debian architecture of the program built: the host's, as
+# dpkg-architecture tells it, for a native build; for a cross build, the
+# target processor's, by Debian's name for it. The tarball is named by the
+# processor.
+set(debian_architecture_of_x86_64 amd64)
+set(debian_architecture_of_i686 i386)
+set(debian_architecture_of_aarch64 arm64)
+set(debian_architecture_of_s390x s390x)
+if(CMAKE_CROSSCOMPILING)
+  set(debian_architecture "${debian_architecture_of_${CMAKE_SYSTEM_PROCESSOR}}")
+  set(processor ${CMAKE_SYSTEM_PROCESSOR})
 else()
-  set(debian_architecture amd64)
-  set(CPACK_SYSTEM_NAME linux-x86_64)
+  execute_process(COMMAND dpkg-architecture -qDEB_HOST_ARCH OUTPUT_VARIABLE debian_architecture
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND dpkg-architecture -qDEB_HOST_GNU_CPU OUTPUT_VARIABLE processor
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endif()
+if(debian_architecture STREQUAL "")
+  message(FATAL_ERROR "No Debian architecture is known for the processor '${CMAKE_SYSTEM_PROCESSOR}': "
+                      "add it to ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+set(CPACK_SYSTEM_NAME linux-${processor})
+
+# The target's GNU binutils, whatever the compiler: LLVM's strip fails on a
+# static glibc program, and the checks read GNU objdump's output.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(gnu_prefix ${CMAKE_LIBRARY_ARCHITECTURE}-)
+endif()
+foreach(tool strip objdump)
+  string(TOUPPER ${tool} variable)
+  find_program(STRINGA_GNU_${variable} NAMES ${gnu_prefix}${tool} ${tool} NO_CACHE REQUIRED)
+  execute_process(COMMAND ${STRINGA_GNU_${variable}} --version OUTPUT_VARIABLE version ERROR_QUIET)
+  if(NOT version MATCHES "^GNU ")
+    message(FATAL_ERROR "${STRINGA_GNU_${variable}} is not GNU ${tool}: install the target's GNU binutils")
+  endif()
+  set(CMAKE_${variable} ${STRINGA_GNU_${variable}} CACHE FILEPATH "The target's GNU ${tool}" FORCE)
+endforeach()
 
 set(STRINGA_MAINTAINER "The stringa authors <stringa@example.org>")
 # The date of STRINGA_SOURCE_DATE_EPOCH, as the man page gives it: no
@@ -54,7 +84,28 @@ install(TARGETS stringa)
 install(FILES ${debian_dir}/stringa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${CMAKE_CURRENT_LIST_DIR}/copyright ${debian_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A static program names the Debian sources of what it links in, so that
+# their security updates find it: the source package and version of the
+# packages that hold libc.a and libstdc++.a for this compiler.
+set(STRINGA_BUILT_USING "")
 if(STRINGA_STATIC)
+  separate_arguments(compiler_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+  foreach(library libc.a libstdc++.a)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${compiler_flags} -print-file-name=${library}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    file(REAL_PATH "${path}" path)
+    execute_process(COMMAND dpkg-query -S "${path}" OUTPUT_VARIABLE owner RESULT_VARIABLE status
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "No Debian package holds ${path} (${library}), so Built-Using cannot name its source")
+    endif()
+    string(REGEX REPLACE ":.*" "" owner "${owner}")
+    execute_process(COMMAND dpkg-query -W "-f=\${source:Package} (= \${source:Version})" ${owner}
+                    OUTPUT_VARIABLE source COMMAND_ERROR_IS_FATAL ANY)
+    list(APPEND STRINGA_BUILT_USING "${source}")
+  endforeach()
+  list(REMOVE_DUPLICATES STRINGA_BUILT_USING)
+  list(JOIN STRINGA_BUILT_USING ", " STRINGA_BUILT_USING)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME stringa)
 else()
@@ -72,7 +123,14 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /)
 endif()
 ")
-set(CPACK_STRIP_FILES ON)
+# repack.cmake strips the program, with the target's GNU strip.
+set(CPACK_STRIP_FILES OFF)
+find_program(STRINGA_DPKG_DEB dpkg-deb REQUIRED)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repack.cmake)
+set(CPACK_STRINGA_DPKG_DEB ${STRINGA_DPKG_DEB})
+set(CPACK_STRINGA_STRIP ${CMAKE_STRIP})
+set(CPACK_STRINGA_DEBIAN_ARCHITECTURE ${debian_architecture})
+set(CPACK_STRINGA_BUILT_USING "${STRINGA_BUILT_USING}")
 set(CPACK_PACKAGE_CONTACT "${STRINGA_MAINTAINER}") # the .deb's Maintainer
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_architecture})

@@ -1,0 +1,70 @@
+# Run by cpack after it has made each package: makes the .deb and the
+# tarball anew from what cpack put in them, as Debian's own tools would,
+# so that their bytes depend on the sources alone:
+# - the program stripped by the target's GNU strip (a strip that fails
+#   fails the packing);
+# - entries in name order, owned by 0:0, with the build's one time;
+# - in the .deb: the architecture of the program built, Installed-Size
+#   from the files' sizes (as dpkg-gencontrol counts them, not from the
+#   filesystem's blocks), and Built-Using for what is linked statically;
+# - in the tarball: nothing that only Debian reads (the lintian override).
+# Reads CPACK_PACKAGE_FILES and the CPACK_STRINGA_* values that
+# DebianPackage.cmake sets.
+
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/prepare_package_entries.cmake)
+set(epoch ${CPACK_STRINGA_SOURCE_DATE_EPOCH})
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  get_filename_component(name "${package}" NAME)
+  set(tree "${package}.tree")
+  file(REMOVE_RECURSE "${tree}")
+  if(name MATCHES "\\.deb$")
+    execute_process(COMMAND "${CPACK_STRINGA_DPKG_DEB}" -R "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    set(program "${tree}/usr/bin/stringa")
+  else()
+    string(REGEX REPLACE "\\.tar\\.gz$" "" folder "${name}")
+    file(MAKE_DIRECTORY "${tree}")
+    execute_process(COMMAND tar -xzf "${package}" -C "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${tree}/${folder}/share/lintian")
+    set(program "${tree}/${folder}/bin/stringa")
+  endif()
+  execute_process(COMMAND "${CPACK_STRINGA_STRIP}" --strip-all "${program}" COMMAND_ERROR_IS_FATAL ANY)
+
+  if(name MATCHES "\\.deb$")
+    # dpkg-gencontrol's count: each regular file or link by its size in
+    # KiB, rounded up, and 1 KiB for anything else, DEBIAN/ left out.
+    execute_process(COMMAND find "${tree}" -mindepth 1 -path "${tree}/DEBIAN" -prune -o -printf "%y %s\\n"
+                    OUTPUT_VARIABLE entries COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" entries "${entries}")
+    set(kib 0)
+    foreach(entry IN LISTS entries)
+      if(entry MATCHES "^[fl] ([0-9]+)$")
+        math(EXPR kib "${kib} + (${CMAKE_MATCH_1} + 1023) / 1024")
+      elseif(entry MATCHES "^. ")
+        math(EXPR kib "${kib} + 1")
+      endif()
+    endforeach()
+    file(READ "${tree}/DEBIAN/control" control)
+    string(STRIP "${control}" control)
+    string(APPEND control "\n")
+    string(REGEX REPLACE "\nInstalled-Size: [0-9]+" "\nInstalled-Size: ${kib}" control "${control}")
+    string(REGEX REPLACE "\nArchitecture: [^\n]+" "\nArchitecture: ${CPACK_STRINGA_DEBIAN_ARCHITECTURE}" control
+           "${control}")
+    if(CPACK_STRINGA_BUILT_USING)
+      string(APPEND control "Built-Using: ${CPACK_STRINGA_BUILT_USING}\n")
+    endif()
+    file(WRITE "${tree}/DEBIAN/control" "${control}")
+    # The md5sums of the stripped program.
+    execute_process(COMMAND sh -c "cd \"$0\" && find usr -type f | LC_ALL=C sort | xargs md5sum > DEBIAN/md5sums"
+                            "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    stringa_prepare_entries("${tree}" ${epoch})
+    execute_process(COMMAND env SOURCE_DATE_EPOCH=${epoch} "${CPACK_STRINGA_DPKG_DEB}" --root-owner-group -Zxz
+                            --build "${tree}" "${package}"
+                    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    stringa_prepare_entries("${tree}" ${epoch})
+    execute_process(COMMAND sh -c "tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@$1 \
+--format=gnu -C \"$0\" -cf - \"$2\" | gzip -9 -n > \"$3\"" "${tree}" "${epoch}" "${folder}" "${package}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  file(REMOVE_RECURSE "${tree}")
+endforeach()

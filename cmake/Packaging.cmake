@@ -14,5 +14,7 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 # get them before any generator reads them.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/prepare_package_entries.cmake)
 set(CPACK_STRINGA_SOURCE_DATE_EPOCH ${STRINGA_SOURCE_DATE_EPOCH})
+# Each package made anew, its entries in name order (and more, for Linux).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repack_packages.cmake)
 
 include(CPack)

@@ -12,6 +12,6 @@ function(stringa_prepare_entries folder epoch)
   execute_process(COMMAND find "${folder}" -exec touch -h -d "@${epoch}" {} + COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-if(CPACK_TEMPORARY_INSTALL_DIRECTORY)
+if(CPACK_TEMPORARY_INSTALL_DIRECTORY AND NOT CPACK_PACKAGE_FILES)
   stringa_prepare_entries("${CPACK_TEMPORARY_INSTALL_DIRECTORY}" ${CPACK_STRINGA_SOURCE_DATE_EPOCH})
 endif()

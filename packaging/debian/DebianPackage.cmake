@@ -123,10 +123,9 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /)
 endif()
 ")
-# repack.cmake strips the program, with the target's GNU strip.
+# cmake/repack_packages.cmake strips the program, with the target's GNU strip.
 set(CPACK_STRIP_FILES OFF)
 find_program(STRINGA_DPKG_DEB dpkg-deb REQUIRED)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repack.cmake)
 set(CPACK_STRINGA_DPKG_DEB ${STRINGA_DPKG_DEB})
 set(CPACK_STRINGA_STRIP ${CMAKE_STRIP})
 set(CPACK_STRINGA_DEBIAN_ARCHITECTURE ${debian_architecture})

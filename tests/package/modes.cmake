@@ -1,6 +1,6 @@
-# Checks the modes of the entries in each .deb and tarball in PACKAGE_DIR,
-# as an install gives them to every user, whatever the packing user's
-# umask: folders 0755, files 0644, and the program 0755.
+# Checks the modes of the entries in each .deb, tarball and zip in
+# PACKAGE_DIR, as an install or an unzip gives them to every user, whatever
+# the packing user's umask: folders 0755, files 0644, and the program 0755.
 #   cmake -DPACKAGE_DIR=dir -DWORK_DIR=dir -DDPKG_DEB=dpkg-deb -P modes.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -8,16 +8,17 @@ include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/package_file.cmake)
 require_values(DPKG_DEB)
 
-file(GLOB packages "${PACKAGE_DIR}/*.deb" "${PACKAGE_DIR}/*.tar.gz")
+file(GLOB packages "${PACKAGE_DIR}/*.deb" "${PACKAGE_DIR}/*.tar.gz" "${PACKAGE_DIR}/*.zip")
 if(NOT packages)
-  failure("holds no .deb and no tarball")
+  failure("holds no package")
 endif()
 foreach(package IN LISTS packages)
   get_filename_component(name "${package}" NAME)
   if(name MATCHES "\\.deb$")
     execute_process(COMMAND "${DPKG_DEB}" -c "${package}" OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
   else()
-    execute_process(COMMAND tar -tvzf "${package}" OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tvf "${package}" OUTPUT_VARIABLE listing
+                    COMMAND_ERROR_IS_FATAL ANY)
   endif()
   string(REPLACE ";" "," listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
@@ -29,7 +30,7 @@ foreach(package IN LISTS packages)
     string(REGEX MATCH "[^ ]+$" entry "${line}")
     if(mode MATCHES "^d")
       set(expected drwxr-xr-x)
-    elseif(entry MATCHES "(^|/)bin/stringa$")
+    elseif(entry MATCHES "(^|/)bin/stringa$|/stringa\\.exe$")
       set(expected -rwxr-xr-x)
     else()
       set(expected -rw-r--r--)

@@ -1,9 +1,13 @@
-# Run by cpack after it has made each package: makes the .deb and the
-# tarball anew from what cpack put in them, as Debian's own tools would,
-# so that their bytes depend on the sources alone:
+# Run by cpack after it has made each package: makes the .deb, the tarball
+# and the zip anew from what cpack put in them, so that their bytes depend
+# on the sources alone, not on the filesystem or the packing user:
+# - entries in name order (cpack takes a folder's order from the
+#   filesystem), with the modes and the one time the build chose;
+# - in the zip, nothing else changed.
+# The .deb and the tarball, as Debian's own tools would make them:
 # - the program stripped by the target's GNU strip (a strip that fails
 #   fails the packing);
-# - entries in name order, owned by 0:0, with the build's one time;
+# - entries owned by 0:0;
 # - in the .deb: the architecture of the program built, Installed-Size
 #   from the files' sizes (as dpkg-gencontrol counts them, not from the
 #   filesystem's blocks), and Built-Using for what is linked statically;
@@ -11,13 +15,25 @@
 # Reads CPACK_PACKAGE_FILES and the CPACK_STRINGA_* values that
 # DebianPackage.cmake sets.
 
-include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/prepare_package_entries.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/prepare_package_entries.cmake)
 set(epoch ${CPACK_STRINGA_SOURCE_DATE_EPOCH})
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name "${package}" NAME)
   set(tree "${package}.tree")
   file(REMOVE_RECURSE "${tree}")
-  if(name MATCHES "\\.deb$")
+  if(name MATCHES "\\.zip$")
+    file(MAKE_DIRECTORY "${tree}")
+    file(ARCHIVE_EXTRACT INPUT "${package}" DESTINATION "${tree}")
+    stringa_prepare_entries("${tree}" ${epoch})
+    file(GLOB_RECURSE entries RELATIVE "${tree}" "${tree}/*")
+    list(SORT entries)
+    file(REMOVE "${package}")
+    # A zip holds local times: those of UTC, as cpack wrote them.
+    execute_process(COMMAND env TZ=UTC "${CMAKE_COMMAND}" -E tar cf "${package}" --format=zip ${entries}
+                    WORKING_DIRECTORY "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${tree}")
+    continue()
+  elseif(name MATCHES "\\.deb$")
     execute_process(COMMAND "${CPACK_STRINGA_DPKG_DEB}" -R "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
     set(program "${tree}/usr/bin/stringa")
   else()

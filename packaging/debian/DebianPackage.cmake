@@ -82,12 +82,17 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS stringa)
 install(FILES ${debian_dir}/stringa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md ${CMAKE_CURRENT_LIST_DIR}/copyright ${debian_dir}/changelog.gz
+install(FILES README.md ${debian_dir}/copyright ${debian_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# A static program names the Debian sources of what it links in, so that
-# their security updates find it: the source package and version of the
+# A static program names the Debian sources of what it links in, in
+# Built-Using, so that their security updates find it, and in its copyright
+# file, with where their sources are: the source package and version of the
 # packages that hold libc.a and libstdc++.a for this compiler.
 set(STRINGA_BUILT_USING "")
+set(STRINGA_COPYRIGHT_LICENSE "MIT")
+set(STRINGA_COPYRIGHT_COMMENT " The program, bin/stringa (/usr/bin/stringa once the .deb is installed),
+ is stringa's own code, under the MIT licence.")
+set(STRINGA_COPYRIGHT_STATIC_LICENSES "")
 if(STRINGA_STATIC)
   separate_arguments(compiler_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
   foreach(library libc.a libstdc++.a)
@@ -100,18 +105,42 @@ if(STRINGA_STATIC)
       message(FATAL_ERROR "No Debian package holds ${path} (${library}), so Built-Using cannot name its source")
     endif()
     string(REGEX REPLACE ":.*" "" owner "${owner}")
-    execute_process(COMMAND dpkg-query -W "-f=\${source:Package} (= \${source:Version})" ${owner}
+    execute_process(COMMAND dpkg-query -W "-f=\${source:Package};\${source:Version}" ${owner}
                     OUTPUT_VARIABLE source COMMAND_ERROR_IS_FATAL ANY)
-    list(APPEND STRINGA_BUILT_USING "${source}")
+    list(GET source 0 source_${library})
+    list(GET source 1 version_${library})
+    list(APPEND STRINGA_BUILT_USING "${source_${library}} (= ${version_${library}})")
   endforeach()
   list(REMOVE_DUPLICATES STRINGA_BUILT_USING)
   list(JOIN STRINGA_BUILT_USING ", " STRINGA_BUILT_USING)
+  set(STRINGA_COPYRIGHT_LICENSE "MIT and LGPL-2.1+ and GPL-3+ with GCC-3.1 exception")
+  set(STRINGA_COPYRIGHT_COMMENT " The program, bin/stringa (/usr/bin/stringa once the .deb is installed),
+ is linked statically: besides stringa's own code, under the MIT licence,
+ it holds parts of
+ .
+  - the GNU C Library, under LGPL-2.1+, from the Debian source package
+    ${source_libc.a} ${version_libc.a};
+  - GCC's runtime libraries (libstdc++ and libgcc), under GPL-3+ with the
+    GCC Runtime Library Exception 3.1, from the Debian source package
+    ${source_libstdc++.a} ${version_libstdc++.a}.
+ .
+ Their copyright holders are listed in the copyright files of the
+ packages built from them (on Debian, /usr/share/doc/libc6/copyright and
+ /usr/share/doc/libstdc++6/copyright). Their complete sources are those
+ source packages at those versions: on Debian, apt-get source
+ ${source_libc.a}=${version_libc.a} and
+ ${source_libstdc++.a}=${version_libstdc++.a} fetch them while the archive
+ holds them, and Debian's snapshot archive keeps every version. stringa's
+ own sources, from which the program can be linked again with a changed
+ library, are under the MIT licence.")
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/static_licences STRINGA_COPYRIGHT_STATIC_LICENSES)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME stringa)
 else()
   # A program linked to the shared runtime depends on its packages.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${debian_dir}/copyright @ONLY)
 
 set(CPACK_GENERATOR DEB TGZ)
 # The .deb installs under /usr; the tarball holds bin/ and share/ at its

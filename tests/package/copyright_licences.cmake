@@ -1,6 +1,7 @@
 # Checks that a machine-readable (DEP-5) copyright file gives the text of
-# every licence that it names: in the License field of the paragraph that
-# names it, or in a paragraph of its own.
+# every licence that it names, alone or in an expression with "and" and
+# "or": in the License field of the paragraph that names it, or in a
+# paragraph of its own.
 #   cmake -DCOPYRIGHT=copyright -DSOURCE=name -P copyright_licences.cmake
 #
 # SOURCE is the file to mend, as a failure names it.
@@ -19,10 +20,12 @@ foreach(paragraph IN LISTS paragraphs)
     continue()
   endif()
   string(STRIP "${CMAKE_MATCH_2}" name)
-  list(APPEND named "${name}")
   if(CMAKE_MATCH_3)
     list(APPEND with_text "${name}")
   endif()
+  # An expression of licences names each of them.
+  string(REGEX REPLACE " (and|or) " ";" names "${name}")
+  list(APPEND named ${names})
 endforeach()
 if(NOT named)
   failure("names no licence")

@@ -28,7 +28,9 @@ set(CPACK_SYSTEM_NAME linux-${processor})
 
 # The target's GNU binutils, whatever the compiler: LLVM's strip fails on a
 # static glibc program, and the checks read GNU objdump's output.
-if(CMAKE_LIBRARY_ARCHITECTURE)
+if(CMAKE_CXX_COMPILER_TARGET)
+  set(gnu_prefix ${CMAKE_CXX_COMPILER_TARGET}-)
+elseif(CMAKE_LIBRARY_ARCHITECTURE)
   set(gnu_prefix ${CMAKE_LIBRARY_ARCHITECTURE}-)
 endif()
 foreach(tool strip objdump)
@@ -95,6 +97,9 @@ set(STRINGA_COPYRIGHT_COMMENT " The program, bin/stringa (/usr/bin/stringa once 
 set(STRINGA_COPYRIGHT_STATIC_LICENSES "")
 if(STRINGA_STATIC)
   separate_arguments(compiler_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+  if(CMAKE_CXX_COMPILER_TARGET)
+    list(APPEND compiler_flags --target=${CMAKE_CXX_COMPILER_TARGET})
+  endif()
   foreach(library libc.a libstdc++.a)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${compiler_flags} -print-file-name=${library}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

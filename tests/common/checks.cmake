@@ -1,5 +1,6 @@
 # How the check scripts become tests. A check is one script run by
-#   cmake -D<value>... -P <script> [-- <command>...]
+#   cmake -D<value>... [-DCOMMAND_FILE=<file>] -P <script>
+# where the file holds the command it runs, if any.
 # and each check is proven on every run by a known-bad input of its own,
 # which it must reject with its message.
 
@@ -9,15 +10,22 @@ set(stringa_tests_common_dir ${CMAKE_CURRENT_LIST_DIR})
 # whether or not its checks pass.
 set(stringa_script_fail_expression "CMake [A-Za-z ]*Warning|warning:")
 
+# stringa_command_file(<out> <name> <command>...): writes the command, one
+# argument a line (generator expressions evaluated), to a file named after
+# <name>, and sets <out> to the -DCOMMAND_FILE=... that gives it to a script.
+function(stringa_command_file out name)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/commands/${name}.txt)
+  list(JOIN ARGN "\n" content)
+  file(GENERATE OUTPUT ${file} CONTENT "${content}\n")
+  set(${out} -DCOMMAND_FILE=${file} PARENT_SCOPE)
+endfunction()
+
 # stringa_check(<test name> SCRIPT <script> [LABELS <label>...]
 #               [PROPERTIES <property> <value>...] [ARGS <-Dvalue>...] [COMMAND <command>...])
 function(stringa_check name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SCRIPT" "LABELS;PROPERTIES;ARGS;COMMAND")
-  set(separator)
-  if(arg_COMMAND)
-    set(separator --)
-  endif()
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${arg_ARGS} -P ${arg_SCRIPT} ${separator} ${arg_COMMAND})
+  stringa_command_file(command ${name} ${arg_COMMAND})
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${arg_ARGS} ${command} -P ${arg_SCRIPT})
   set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}"
                        FAIL_REGULAR_EXPRESSION "${stringa_script_fail_expression}" ${arg_PROPERTIES})
 endfunction()
@@ -28,14 +36,11 @@ endfunction()
 # EXPECT.
 function(stringa_check_rejects name fault)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "SCRIPT;EXPECT" "LABELS;PROPERTIES;ARGS;COMMAND")
-  set(separator)
-  if(arg_COMMAND)
-    set(separator --)
-  endif()
+  stringa_command_file(command ${name}.Rejects${fault}.check ${arg_COMMAND})
+  stringa_command_file(check ${name}.Rejects${fault} ${CMAKE_COMMAND} ${arg_ARGS} ${command} -P ${arg_SCRIPT})
   add_test(NAME ${name}.Rejects${fault}
-           COMMAND ${CMAKE_COMMAND} "-DEXPECTED=${arg_EXPECT}" -DCHECK_NAME=${name}
-                   -P ${stringa_tests_common_dir}/expect_failure.cmake
-                   -- ${CMAKE_COMMAND} ${arg_ARGS} -P ${arg_SCRIPT} ${separator} ${arg_COMMAND})
+           COMMAND ${CMAKE_COMMAND} "-DEXPECTED=${arg_EXPECT}" -DCHECK_NAME=${name} ${check}
+                   -P ${stringa_tests_common_dir}/expect_failure.cmake)
   set_tests_properties(${name}.Rejects${fault} PROPERTIES LABELS "${arg_LABELS};known-bad"
                        FAIL_REGULAR_EXPRESSION "${stringa_script_fail_expression}" ${arg_PROPERTIES})
 endfunction()

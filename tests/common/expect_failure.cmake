@@ -2,12 +2,12 @@
 # with the expected message: a check that passes what it must reject has
 # been weakened.
 #
-#   cmake -DEXPECTED=regex -DCHECK_NAME=name -P expect_failure.cmake -- command...
+#   cmake -DEXPECTED=regex -DCHECK_NAME=name -DCOMMAND_FILE=file -P expect_failure.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/test_script.cmake)
 require_values(EXPECTED CHECK_NAME)
-command_after_separator(command)
+given_command(command)
 
 execute_process(COMMAND ${command} OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
 message("${output}")

@@ -1,23 +1,21 @@
 # What the check scripts share. Each runs as
-#   cmake -D... -P check.cmake [-- command...]
+#   cmake -D... [-DCOMMAND_FILE=file] -P check.cmake
 # records what is wrong with failure(), and ends with report_failures().
 # A failure's text may hold any character, ';' included.
 
-# Sets `out` to the command given after the "--", which must be there
-# unless OPTIONAL follows `out`.
-function(command_after_separator out)
-  set(command)
-  set(after_separator FALSE)
-  math(EXPR last_argument "${CMAKE_ARGC} - 1")
-  foreach(i RANGE 1 ${last_argument})
-    if(after_separator)
-      list(APPEND command "${CMAKE_ARGV${i}}")
-    elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
-      set(after_separator TRUE)
-    endif()
-  endforeach()
-  if(NOT command AND NOT "${ARGN}" STREQUAL "OPTIONAL")
-    message(FATAL_ERROR "no program given after --")
+# Sets `out` to the command that the test gives in the file COMMAND_FILE,
+# one argument a line, as stringa_command_file() writes it; or to nothing,
+# where OPTIONAL follows `out` and the file holds none. (Not on cmake's own
+# command line: cmake takes some options, such as -L, wherever they stand.)
+function(given_command out)
+  set(command "")
+  if(COMMAND_FILE)
+    file(READ "${COMMAND_FILE}" command)
+    string(REGEX REPLACE "\n$" "" command "${command}")
+    string(REPLACE "\n" ";" command "${command}")
+  endif()
+  if(command STREQUAL "" AND NOT "${ARGN}" STREQUAL "OPTIONAL")
+    message(FATAL_ERROR "no command given in -DCOMMAND_FILE=...")
   endif()
   set(${out} "${command}" PARENT_SCOPE)
 endfunction()

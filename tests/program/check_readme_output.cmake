@@ -3,14 +3,16 @@
 # first run of lines indented by four spaces in plain text. A man page
 # shows them in the first .nf block of its DESCRIPTION.
 #
-#   cmake -DREADMES="path=name;..." -P check_readme_output.cmake -- [emulator...] program
+#   cmake -DREADMES="path=name;..." -DCOMMAND_FILE=file -P check_readme_output.cmake
+#
+# COMMAND_FILE holds the command: [emulator...] program
 #
 # Each entry of READMES is a README's path and, after "=", the name of the
 # file to mend when it is wrong (a template, for a README made from one).
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
-command_after_separator(command)
+given_command(command)
 
 execute_process(COMMAND ${command} OUTPUT_VARIABLE printed RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")

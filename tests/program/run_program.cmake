@@ -2,7 +2,9 @@
 # standard output, an empty standard error and exit status 0.
 #
 #   cmake -DEOL=LF|CRLF -DEXPECTED=file -DSOURCE_DIR=dir [-DSTDOUT=file|closed|full]
-#         -DWORK_DIR=dir -P run_program.cmake -- [emulator...] program [arguments...]
+#         -DWORK_DIR=dir -DCOMMAND_FILE=file -P run_program.cmake
+#
+# COMMAND_FILE holds the command: [emulator...] program [arguments...]
 #
 # EXPECTED holds the expected output with LF line ends; each becomes EOL. A
 # failure names EXPECTED relative to SOURCE_DIR, the file to mend.
@@ -12,7 +14,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
-command_after_separator(command)
+given_command(command)
 
 if(EOL STREQUAL "CRLF")
   set(eol "\r\n")

@@ -11,7 +11,9 @@
 # - in the .deb: the architecture of the program built, Installed-Size
 #   from the files' sizes (as dpkg-gencontrol counts them, not from the
 #   filesystem's blocks), and Built-Using for what is linked statically;
-# - in the tarball: nothing that only Debian reads (the lintian override).
+# - in the tarball: nothing that only Debian reads (the lintian override),
+#   and the texts of the licences that Debian keeps in
+#   /usr/share/common-licenses.
 # Reads CPACK_PACKAGE_FILES and the CPACK_STRINGA_* values that
 # DebianPackage.cmake sets.
 
@@ -41,6 +43,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(MAKE_DIRECTORY "${tree}")
     execute_process(COMMAND tar -xzf "${package}" -C "${tree}" COMMAND_ERROR_IS_FATAL ANY)
     file(REMOVE_RECURSE "${tree}/${folder}/share/lintian")
+    # Outside Debian no /usr/share/common-licenses holds the licences that
+    # the copyright file names: their texts go beside it.
+    foreach(licence IN LISTS CPACK_STRINGA_LICENCE_TEXTS)
+      file(COPY "${licence}" DESTINATION "${tree}/${folder}/share/doc/stringa")
+    endforeach()
     set(program "${tree}/${folder}/bin/stringa")
   endif()
   execute_process(COMMAND "${CPACK_STRINGA_STRIP}" --strip-all "${program}" COMMAND_ERROR_IS_FATAL ANY)

@@ -137,8 +137,11 @@ if(STRINGA_STATIC)
  ${source_libstdc++.a}=${version_libstdc++.a} fetch them while the archive
  holds them, and Debian's snapshot archive keeps every version. stringa's
  own sources, from which the program can be linked again with a changed
- library, are under the MIT licence.")
+ library, are under the MIT licence. The tarball holds the complete texts
+ of the GPL version 3 and the LGPL version 2.1 beside this file, in GPL-3
+ and LGPL-2.1.")
   file(READ ${CMAKE_CURRENT_LIST_DIR}/static_licences STRINGA_COPYRIGHT_STATIC_LICENSES)
+  set(CPACK_STRINGA_LICENCE_TEXTS /usr/share/common-licenses/GPL-3 /usr/share/common-licenses/LGPL-2.1)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME stringa)
 else()

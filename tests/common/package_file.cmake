@@ -7,9 +7,11 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 # The files of a Linux package, under the folder it installs into.
 set(linux_files bin/stringa share/doc/stringa/README.md share/doc/stringa/changelog.gz
                 share/doc/stringa/copyright share/lintian/overrides/stringa share/man/man1/stringa.1.gz)
-# The tarball's, used outside Debian too: without the lintian override.
-set(tarball_files ${linux_files})
+# The tarball's, used outside Debian too: without the lintian override,
+# with the licence texts that Debian keeps elsewhere.
+set(tarball_files ${linux_files} share/doc/stringa/GPL-3 share/doc/stringa/LGPL-2.1)
 list(REMOVE_ITEM tarball_files share/lintian/overrides/stringa)
+list(SORT tarball_files)
 
 # Sets `out` to the one package in PACKAGE_DIR whose name matches `pattern`.
 function(the_package pattern out)

@@ -1,6 +1,6 @@
 # Checks that the tarball holds the files of the .deb but the lintian
-# override, which only Debian reads, under one folder named as the tarball
-# is.
+# override, which only Debian reads, and the texts of the licences that
+# Debian keeps elsewhere, under one folder named as the tarball is.
 #   cmake -DPACKAGE_DIR=dir -DWORK_DIR=dir -P tarball_contents.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)

@@ -1,4 +1,5 @@
 #include "count_matches.h"
+#include "counting_versions.h"
 #include "scattered_text.h"
 
 #include <doctest/doctest.h>
@@ -18,27 +19,6 @@
 #endif
 
 namespace {
-
-// Each version of the counting loop this build has, so that a version the
-// host CPU would not pick is tested too.
-struct counter {
-    const char* name;
-    std::uint32_t (*count)(std::string_view, char);
-};
-
-// The versions that can run on this CPU.
-std::vector<counter> counters_here() {
-    std::vector<counter> counters{{"Chosen", &count_matches}};
-#if STRINGA_COUNT_MATCHES_PICKS_SSE2
-    counters.push_back({"Baseline", &count_matches_baseline});
-    if (cpu_has_sse2()) {
-        counters.push_back({"Sse2", &count_matches_sse2});
-    } else {
-        MESSAGE("count_matches_sse2 not run: this CPU lacks SSE2");
-    }
-#endif
-    return counters;
-}
 
 std::uint32_t expected_count(std::string_view bytes, char sought) {
     return static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), sought));

@@ -1,23 +1,41 @@
 #!/bin/sh
-# Counting speed at 32 KiB and 1 MiB: stringa's ciclo against a counting
-# loop written by hand for SSE2 and std::count, as medians of repeated runs,
-# with the CPU and the compiler that the figures belong to. Fails when ciclo
-# runs at less than 0.75 of the hand-written loop, or counts wrong.
+# Counting speed at 32 KiB and 1 MiB: stringa's ciclo against the ceiling
+# of reading the text 16 bytes at a time, and std::count, as medians of
+# repeated runs, with the CPU and the compiler that the figures belong to.
+# Fails when ciclo runs at less than its target's goal of the ceiling, when
+# half-speed counting meets that goal, or when a loop gives a wrong result.
 #
-#   bench/counting.sh [PRESET] [REPETITIONS]    default: release 5
+#   bench/counting.sh [PRESET] [REPETITIONS]    default: release 15
 #
-# PRESET is release (x86-64 Linux) or windows-x86 (run under Wine), built.
+# PRESET is release (x86-64 Linux), linux-i686 (32-bit x86 Linux, run
+# natively: the SSE2 version of the loop) or windows-x86 (run under Wine),
+# built.
 set -eu
 cd "$(dirname "$0")/.."
 preset=${1:-release}
-repetitions=${2:-5}
+repetitions=${2:-15}
 build=build/$preset
-cmake --build "$build" --target counting_bench
 
+# Each target's goals at 32 KiB and at 1 MiB, set from the spread of its
+# ratios over repeated runs (bench/counting_spread.sh, bench/README.md):
+# midway between the least sound ratio seen and the greatest half-speed one.
+case $preset in
+release) goals="0.47 0.50" ;;
+linux-i686) goals="0.40 0.47" ;;
+windows-x86) goals="0.43 0.53" ;;
+*)
+    echo "counting.sh: no goal for the preset '$preset'" >&2
+    exit 2
+    ;;
+esac
+
+cmake --build "$build" --target counting_bench
 bench/describe_machine.sh
 case $preset in
 windows-x86)
-    WINEDEBUG=-all WINEPREFIX="$PWD/$build/wine-prefix" wine "$build/bench/counting_bench.exe" "$repetitions" ;;
+    # shellcheck disable=SC2086 # the two goals, one word each
+    WINEDEBUG=-all WINEPREFIX="$PWD/$build/wine-prefix" wine "$build/bench/counting_bench.exe" "$repetitions" $goals ;;
 *)
-    "$build/bench/counting_bench" "$repetitions" ;;
+    # shellcheck disable=SC2086
+    "$build/bench/counting_bench" "$repetitions" $goals ;;
 esac

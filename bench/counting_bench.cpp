@@ -1,15 +1,20 @@
-// Counting speed: stringa::ciclo against a counting loop written by hand
-// for SSE2 (the ceiling) and std::count (for scale), over the same bytes,
-// at 32 KiB (the text stays in the L1 cache) and at 1 MiB. Prints the median
-// rate of each over repeated runs, and fails when ciclo runs at less than
-// MIN_RATIO of the hand-written loop at either size: a ratio of two rates
-// taken side by side holds on a busy machine, where the rates themselves
-// do not. Before timing anything, it checks that each counts right.
+// Counting speed: stringa::ciclo against the ceiling of reading the same
+// bytes 16 at a time (read_ceiling), and std::count for scale, at 32 KiB
+// (the text stays in the L1 cache) and at 1 MiB. Prints the median rate of
+// each over repeated runs, and the ratio of ciclo's to the ceiling's with
+// the goal and the margin: a ratio of two rates taken side by side holds
+// on a busy machine, where the rates themselves do not.
 //
-//   counting_bench [REPETITIONS [MIN_RATIO]]      default: 5 0.75
+// It fails when ciclo runs at less than its goal of the ceiling at either
+// size (GOAL_32K, GOAL_1M: the ratio differs between the sizes); and, so
+// that each goal is proven on every run, when counting at half ciclo's
+// speed (ciclo run twice over the text) meets it. Before timing anything,
+// it checks that each loop gives what it must.
+//
+//   counting_bench REPETITIONS GOAL_32K GOAL_1M
 
 #include "cout_redirect.h"
-#include "sse2_reference.h"
+#include "read_ceiling.h"
 #include "stringa.h"
 
 #include <algorithm>
@@ -20,12 +25,17 @@
 #include <exception>
 #include <iomanip>
 #include <iostream>
-#include <limits>
 #include <span>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
+
+// What is measured is the optimised build: unoptimised, every loop slows
+// alike and the ratios would say nothing.
+#ifndef __OPTIMIZE__
+#error "counting_bench measures optimised code: build it as the program is, with optimisation"
+#endif
 
 namespace {
 
@@ -55,8 +65,16 @@ std::string benchmark_text(std::size_t size) {
     return text;
 }
 
-// Fails unless ciclo and the hand-written loop count what std::count
-// counts: a rate is worth nothing when the count is wrong.
+// Counting at half of ciclo's speed: ciclo's own loop, run twice over the
+// text, as a change that halved it would.
+void count_at_half_speed(stringa& record) {
+    record.ciclo();
+    record.ciclo();
+}
+
+// Fails unless ciclo counts what std::count counts, twice over for the
+// half-speed count, and the ceiling gives the OR of every byte: a rate is
+// worth nothing when the loop does not do its work.
 bool counts_agree(const std::string& text) {
     const auto expected = std::count(text.begin(), text.end(), sought);
     std::ostringstream written;
@@ -65,10 +83,13 @@ bool counts_agree(const std::string& text) {
         stringa record(text, sought, 0, 0);
         record.lunghezza();
         record.ciclo();
+        count_at_half_speed(record);
     }
     std::ostringstream wanted;
     wanted << "La tua stringa e lunga " << text.size() << " caratteri\n"
-           << "Il carattere '" << sought << "' appare " << expected << " volte.\n";
+           << "Il carattere '" << sought << "' appare " << expected << " volte.\n"
+           << "Il carattere '" << sought << "' appare " << 2 * expected << " volte.\n"
+           << "Il carattere '" << sought << "' appare " << 3 * expected << " volte.\n";
     bool agree = true;
     if (written.str() != wanted.str()) {
         std::cout << "FAILED: for " << text.size() << " bytes stringa wrote\n"
@@ -76,18 +97,22 @@ bool counts_agree(const std::string& text) {
                   << wanted.str();
         agree = false;
     }
-    const std::size_t reference = sse2_reference_count(text, sought);
-    if (reference != static_cast<std::size_t>(expected)) {
-        std::cout << "FAILED: for " << text.size() << " bytes the SSE2 reference counts " << reference
-                  << ", std::count " << expected << "\n";
+    std::uint32_t all_bytes = 0;
+    for (const char byte : text) {
+        all_bytes |= static_cast<unsigned char>(byte);
+    }
+    const std::uint32_t read = read_ceiling(text);
+    if (read != all_bytes) {
+        std::cout << "FAILED: for " << text.size() << " bytes the read ceiling gives " << read
+                  << ", the OR of the bytes is " << all_bytes << "\n";
         agree = false;
     }
     return agree;
 }
 
 // The rate of `count_once` over `size` bytes, in GiB/s: called over and over
-// until a tenth of a second has passed, so that the clock's resolution does
-// not matter.
+// until 50 ms have passed, long beside the clock's resolution and short
+// beside the changes of a busy machine's load.
 template <typename Count> double gib_per_second(std::size_t size, Count count_once) {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
@@ -97,7 +122,7 @@ template <typename Count> double gib_per_second(std::size_t size, Count count_on
         count_once();
         ++calls;
         elapsed = clock::now() - start;
-    } while (elapsed.count() < 0.1);
+    } while (elapsed.count() < 0.05);
     const double bytes = static_cast<double>(calls) * static_cast<double>(size);
     return bytes / elapsed.count() / (1024.0 * 1024.0 * 1024.0);
 }
@@ -109,12 +134,19 @@ double median(std::vector<double> values) {
 
 struct rates {
     double ciclo;
-    double reference;
+    double half_speed;
+    double ceiling;
     double std_count;
+    // Medians of the ratios of each repetition's rates, taken one right
+    // after another: the machine's load changes between repetitions, and
+    // a ratio of rates taken side by side holds where the rates do not.
+    double ratio;
+    double half_speed_ratio;
 };
 
-// The median rates of `repetitions` runs of each way of counting, taken in
-// turn so that each sees the machine as busy as the others do.
+// The median rates and ratios of `repetitions` runs of each way of
+// counting, taken in turn so that each sees the machine as busy as the
+// others do.
 rates measure(const std::string& text, int repetitions) {
     // Keep the compiler from counting once, outside the loop that times
     // it: the text is reached through a pointer read afresh each time, and
@@ -126,27 +158,32 @@ rates measure(const std::string& text, int repetitions) {
 
     null_buffer sink;
     const cout_redirect silenced(&sink);
-    // Starting the count at INT32_MIN leaves room for 2^32 matches, so it
-    // never wraps in these runs.
-    stringa record(text, sought, std::numeric_limits<std::int32_t>::min(), 0);
+    // The count wraps as 32-bit addition does, which costs nothing.
+    stringa record(text, sought, 0, 0);
     record.lunghezza();
 
     std::vector<double> ciclo;
-    std::vector<double> reference;
+    std::vector<double> half_speed;
+    std::vector<double> ceiling;
     std::vector<double> std_count;
+    std::vector<double> ratio;
+    std::vector<double> half_speed_ratio;
     for (int i = 0; i < repetitions; ++i) {
         ciclo.push_back(gib_per_second(size, [&record] { record.ciclo(); }));
-        reference.push_back(
-            gib_per_second(size, [&] { kept_result = sse2_reference_count(text_again(), sought); }));
+        half_speed.push_back(gib_per_second(size, [&record] { count_at_half_speed(record); }));
+        ceiling.push_back(gib_per_second(size, [&] { kept_result = read_ceiling(text_again()); }));
         std_count.push_back(gib_per_second(size, [&] {
             const std::span<const char> bytes = text_again();
             kept_result = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), sought));
         }));
+        ratio.push_back(ciclo.back() / ceiling.back());
+        half_speed_ratio.push_back(half_speed.back() / ceiling.back());
     }
-    return {median(ciclo), median(reference), median(std_count)};
+    return {median(ciclo),     median(half_speed), median(ceiling),
+            median(std_count), median(ratio),      median(half_speed_ratio)};
 }
 
-int run(int repetitions, double min_ratio) {
+int run(int repetitions, const std::array<double, 2>& goals) {
     constexpr auto sizes = std::to_array<std::size_t>({std::size_t{32} << 10U, std::size_t{1} << 20U});
     std::vector<std::string> texts;
     bool agree = true;
@@ -159,23 +196,39 @@ int run(int repetitions, double min_ratio) {
     }
 
     std::cout << "compiler: " << compiler << "\n"
-              << "medians of " << repetitions << " runs, in GiB/s; goal: ciclo at least " << std::fixed
-              << std::setprecision(2) << min_ratio << " of the SSE2 reference\n"
-              << "  size      ciclo  SSE2 reference  std::count  ciclo / reference\n";
+              << "medians of " << repetitions
+              << " runs, in GiB/s; goal: ciclo at least the goal's share of the "
+              << "read ceiling, and half-speed counting below it\n"
+              << std::fixed << std::setprecision(2)
+              << "  size      ciclo  half speed  read ceiling  std::count   ratio   goal  margin  half-speed "
+                 "ratio\n";
     bool fast_enough = true;
-    for (const std::string& text : texts) {
+    bool goal_sees_half_speed = true;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        const double goal = goals.at(i);
         const rates measured = measure(text, repetitions);
-        const double ratio = measured.ciclo / measured.reference;
+        const double ratio = measured.ratio;
+        const double half_speed_ratio = measured.half_speed_ratio;
+        const double margin = 100.0 * (ratio / goal - 1.0);
         std::cout << std::setw(5) << (text.size() >> 10U) << " KiB" << std::setw(8) << measured.ciclo
-                  << std::setw(16) << measured.reference << std::setw(12) << measured.std_count
-                  << std::setw(19) << ratio << (ratio < min_ratio ? "  FAILED" : "") << "\n";
-        fast_enough = fast_enough && ratio >= min_ratio;
+                  << std::setw(12) << measured.half_speed << std::setw(14) << measured.ceiling
+                  << std::setw(12) << measured.std_count << std::setw(8) << ratio << std::setw(7) << goal
+                  << std::setw(7) << std::setprecision(0) << std::showpos << margin << std::noshowpos << "%"
+                  << std::setprecision(2) << std::setw(18) << half_speed_ratio
+                  << (ratio < goal ? "  FAILED: ciclo is below the goal" : "")
+                  << (half_speed_ratio >= goal ? "  FAILED: half speed meets the goal" : "") << "\n";
+        fast_enough = fast_enough && ratio >= goal;
+        goal_sees_half_speed = goal_sees_half_speed && half_speed_ratio < goal;
     }
     if (!fast_enough) {
-        std::cout << "FAILED: ciclo runs at less than " << min_ratio << " of the SSE2 reference\n";
-        return 1;
+        std::cout << "FAILED: ciclo runs at less than its goal's share of the read ceiling\n";
     }
-    return 0;
+    if (!goal_sees_half_speed) {
+        std::cout << "FAILED: counting at half speed meets a goal, which would not see such a slowdown: "
+                     "raise the goal\n";
+    }
+    return fast_enough && goal_sees_half_speed ? 0 : 1;
 }
 
 } // namespace
@@ -183,17 +236,23 @@ int run(int repetitions, double min_ratio) {
 int main(int argc, char** argv) {
     try {
         const std::span<char*> args(argv, static_cast<std::size_t>(argc));
-        const int repetitions = args.size() > 1 ? std::stoi(args[1]) : 5;
-        const double min_ratio = args.size() > 2 ? std::stod(args[2]) : 0.75;
-        if (args.size() > 3 || repetitions < 1) {
-            std::cerr << "usage: counting_bench [REPETITIONS [MIN_RATIO]]\n";
+        if (args.size() != 4) {
+            std::cerr << "usage: counting_bench REPETITIONS GOAL_32K GOAL_1M\n";
+            return 2;
+        }
+        const int repetitions = std::stoi(args[1]);
+        const std::array<double, 2> goals{std::stod(args[2]), std::stod(args[3])};
+        const bool goals_are_shares =
+            std::all_of(goals.begin(), goals.end(), [](double g) { return g > 0.0 && g < 1.0; });
+        if (repetitions < 1 || !goals_are_shares) {
+            std::cerr << "counting_bench: REPETITIONS must be at least 1 and each goal between 0 and 1\n";
             return 2;
         }
         if (!__builtin_cpu_supports("sse2")) {
-            std::cerr << "counting_bench: this CPU has no SSE2, which the reference loop needs\n";
+            std::cerr << "counting_bench: this CPU has no SSE2, which the read ceiling needs\n";
             return 2;
         }
-        return run(repetitions, min_ratio);
+        return run(repetitions, goals);
     } catch (const std::exception& error) {
         std::cerr << "counting_bench: " << error.what() << '\n';
         return 2;

@@ -126,3 +126,20 @@ function(sse2_version_instructions out)
   endif()
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
+
+# Records a failure for each entry of `found` that the reviewed list
+# `reviewed` (from `file`) lacks, and for each entry of the list that
+# `found` lacks: the list is exactly what was reviewed. Each failure shows
+# the entry as "imports <before><entry><after>".
+function(compare_with_reviewed found reviewed file before after)
+  foreach(entry IN LISTS found)
+    if(NOT entry IN_LIST reviewed)
+      failure("imports ${before}${entry}${after}, which is not on ${file}")
+    endif()
+  endforeach()
+  foreach(entry IN LISTS reviewed)
+    if(NOT entry IN_LIST found)
+      failure("does not import ${before}${entry}${after}, which ${file} lists: take it off the list")
+    endif()
+  endforeach()
+endfunction()

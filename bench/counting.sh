@@ -17,12 +17,13 @@ repetitions=${2:-15}
 build=build/$preset
 
 # Each target's goals at 32 KiB and at 1 MiB, set from the spread of its
-# ratios over repeated runs (bench/counting_spread.sh, bench/README.md):
-# midway between the least sound ratio seen and the greatest half-speed one.
+# ratios over repeated runs, quiet and busy (bench/counting_spread.sh,
+# bench/README.md): midway between the least sound ratio seen and the
+# greatest half-speed one.
 case $preset in
-release) goals="0.47 0.50" ;;
-linux-i686) goals="0.40 0.47" ;;
-windows-x86) goals="0.43 0.53" ;;
+release) goals="0.49 0.53" ;;
+linux-i686) goals="0.45 0.52" ;;
+windows-x86) goals="0.47 0.54" ;;
 *)
     echo "counting.sh: no goal for the preset '$preset'" >&2
     exit 2

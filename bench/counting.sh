@@ -31,12 +31,37 @@ windows-x86) goals="0.47 0.54" ;;
 esac
 
 cmake --build "$build" --target counting_bench
-bench/describe_machine.sh
-case $preset in
-windows-x86)
-    # shellcheck disable=SC2086 # the two goals, one word each
-    WINEDEBUG=-all WINEPREFIX="$PWD/$build/wine-prefix" wine "$build/bench/counting_bench.exe" "$repetitions" $goals ;;
+bench() {
+    case $preset in
+    windows-x86)
+        WINEDEBUG=-all WINEPREFIX="$PWD/$build/wine-prefix" wine "$build/bench/counting_bench.exe" "$@" ;;
+    *)
+        "$build/bench/counting_bench" "$@" ;;
+    esac
+}
+
+# The check of the counts, proven first: held to a wrong count, the bench
+# must fail before it times anything.
+# shellcheck disable=SC2086 # the two goals, one word each
+if planted=$(bench 1 $goals --planted-miscount); then
+    echo "FAILED: counting_bench passes a run whose counts are wrong: its check of the counts is not run"
+    exit 1
+fi
+case $planted in
+*"FAILED: for "*) ;;
 *)
-    # shellcheck disable=SC2086
-    "$build/bench/counting_bench" "$repetitions" $goals ;;
+    echo "FAILED: counting_bench held to a wrong count failed without its message:"
+    echo "$planted"
+    exit 1
+    ;;
 esac
+case $planted in
+*"GiB/s"*)
+    echo "FAILED: counting_bench timed loops before it checked their counts"
+    exit 1
+    ;;
+esac
+
+bench/describe_machine.sh
+# shellcheck disable=SC2086
+bench "$repetitions" $goals

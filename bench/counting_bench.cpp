@@ -11,7 +11,10 @@
 // speed (ciclo run twice over the text) meets it. Before timing anything,
 // it checks that each loop gives what it must.
 //
-//   counting_bench REPETITIONS GOAL_32K GOAL_1M
+//   counting_bench REPETITIONS GOAL_32K GOAL_1M [--planted-miscount]
+//
+// With --planted-miscount, ciclo is held to a count one higher than the
+// right one: the run must fail before it times anything.
 
 #include "cout_redirect.h"
 #include "read_ceiling.h"
@@ -29,6 +32,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What is measured is the optimised build: unoptimised, every loop slows
@@ -74,9 +78,11 @@ void count_at_half_speed(stringa& record) {
 
 // Fails unless ciclo counts what std::count counts, twice over for the
 // half-speed count, and the ceiling gives the OR of every byte: a rate is
-// worth nothing when the loop does not do its work.
-bool counts_agree(const std::string& text) {
-    const auto expected = std::count(text.begin(), text.end(), sought);
+// worth nothing when the loop does not do its work. `planted_miscount` is
+// added to what ciclo must count, as if it counted that many too few: the
+// known-bad run that proves the check.
+bool counts_agree(const std::string& text, int planted_miscount) {
+    const auto expected = std::count(text.begin(), text.end(), sought) + planted_miscount;
     std::ostringstream written;
     {
         const cout_redirect captured(written.rdbuf());
@@ -183,13 +189,13 @@ rates measure(const std::string& text, int repetitions) {
             median(std_count), median(ratio),      median(half_speed_ratio)};
 }
 
-int run(int repetitions, const std::array<double, 2>& goals) {
+int run(int repetitions, const std::array<double, 2>& goals, int planted_miscount) {
     constexpr auto sizes = std::to_array<std::size_t>({std::size_t{32} << 10U, std::size_t{1} << 20U});
     std::vector<std::string> texts;
     bool agree = true;
     for (const std::size_t size : sizes) {
         texts.push_back(benchmark_text(size));
-        agree = counts_agree(texts.back()) && agree;
+        agree = counts_agree(texts.back(), planted_miscount) && agree;
     }
     if (!agree) {
         return 1;
@@ -236,8 +242,9 @@ int run(int repetitions, const std::array<double, 2>& goals) {
 int main(int argc, char** argv) {
     try {
         const std::span<char*> args(argv, static_cast<std::size_t>(argc));
-        if (args.size() != 4) {
-            std::cerr << "usage: counting_bench REPETITIONS GOAL_32K GOAL_1M\n";
+        const bool planted = args.size() == 5 && std::string_view(args[4]) == "--planted-miscount";
+        if (args.size() != 4 && !planted) {
+            std::cerr << "usage: counting_bench REPETITIONS GOAL_32K GOAL_1M [--planted-miscount]\n";
             return 2;
         }
         const int repetitions = std::stoi(args[1]);
@@ -252,7 +259,7 @@ int main(int argc, char** argv) {
             std::cerr << "counting_bench: this CPU has no SSE2, which the read ceiling needs\n";
             return 2;
         }
-        return run(repetitions, goals);
+        return run(repetitions, goals, planted ? 1 : 0);
     } catch (const std::exception& error) {
         std::cerr << "counting_bench: " << error.what() << '\n';
         return 2;

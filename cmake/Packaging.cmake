@@ -14,7 +14,13 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 # get them before any generator reads them.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/prepare_package_entries.cmake)
 set(CPACK_STRINGA_SOURCE_DATE_EPOCH ${STRINGA_SOURCE_DATE_EPOCH})
-# Each package made anew, its entries in name order (and more, for Linux).
+# Each package made anew, its entries in name order (and more, for Linux),
+# with its bill of materials beside it.
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repack_packages.cmake)
+set(CPACK_STRINGA_LICENCE MIT)
+set(CPACK_STRINGA_COMMIT ${STRINGA_COMMIT})
+set(CPACK_STRINGA_BILL_MAP ${PROJECT_BINARY_DIR}/stringa.map)
+set(CPACK_STRINGA_BILL_COMPONENTS ${STRINGA_LINKED_COMPONENTS})
+set(CPACK_STRINGA_BILL_TOOLS "C++ compiler=${CMAKE_CXX_COMPILER}" "binutils=${CMAKE_STRIP}" "CMake=${CMAKE_COMMAND}")
 
 include(CPack)

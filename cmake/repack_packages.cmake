@@ -14,16 +14,20 @@
 # - in the tarball: nothing that only Debian reads (the lintian override),
 #   and the texts of the licences that Debian keeps in
 #   /usr/share/common-licenses.
+# Beside each package, where cpack puts it, goes its bill of materials,
+# <package>.cdx.json.
 # Reads CPACK_PACKAGE_FILES and the CPACK_STRINGA_* values that
-# DebianPackage.cmake sets.
+# Packaging.cmake and DebianPackage.cmake set.
 
 include(${CMAKE_CURRENT_LIST_DIR}/prepare_package_entries.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/BillOfMaterials.cmake)
 set(epoch ${CPACK_STRINGA_SOURCE_DATE_EPOCH})
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name "${package}" NAME)
   set(tree "${package}.tree")
   file(REMOVE_RECURSE "${tree}")
   if(name MATCHES "\\.zip$")
+    string(REGEX REPLACE "\\.zip$" "" folder "${name}")
     file(MAKE_DIRECTORY "${tree}")
     file(ARCHIVE_EXTRACT INPUT "${package}" DESTINATION "${tree}")
     stringa_prepare_entries("${tree}" ${epoch})
@@ -33,11 +37,13 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     # A zip holds local times: those of UTC, as cpack wrote them.
     execute_process(COMMAND env TZ=UTC "${CMAKE_COMMAND}" -E tar cf "${package}" --format=zip ${entries}
                     WORKING_DIRECTORY "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    stringa_write_bill("${CPACK_PACKAGE_DIRECTORY}/${name}.cdx.json" "${tree}/${folder}/stringa.exe"
+                       "${folder}/stringa.exe")
     file(REMOVE_RECURSE "${tree}")
     continue()
   elseif(name MATCHES "\\.deb$")
     execute_process(COMMAND "${CPACK_STRINGA_DPKG_DEB}" -R "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
-    set(program "${tree}/usr/bin/stringa")
+    set(program_name usr/bin/stringa)
   else()
     string(REGEX REPLACE "\\.tar\\.gz$" "" folder "${name}")
     file(MAKE_DIRECTORY "${tree}")
@@ -48,8 +54,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     foreach(licence IN LISTS CPACK_STRINGA_LICENCE_TEXTS)
       file(COPY "${licence}" DESTINATION "${tree}/${folder}/share/doc/stringa")
     endforeach()
-    set(program "${tree}/${folder}/bin/stringa")
+    set(program_name ${folder}/bin/stringa)
   endif()
+  set(program "${tree}/${program_name}")
   execute_process(COMMAND "${CPACK_STRINGA_STRIP}" --strip-all "${program}" COMMAND_ERROR_IS_FATAL ANY)
 
   if(name MATCHES "\\.deb$")
@@ -89,5 +96,6 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
 --format=gnu -C \"$0\" -cf - \"$2\" | gzip -9 -n > \"$3\"" "${tree}" "${epoch}" "${folder}" "${package}"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()
+  stringa_write_bill("${CPACK_PACKAGE_DIRECTORY}/${name}.cdx.json" "${program}" "${program_name}")
   file(REMOVE_RECURSE "${tree}")
 endforeach()

@@ -149,6 +149,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${debian_dir}/copyright @ONLY)
+# The components that the bill of materials names, read from the link map.
+set(STRINGA_LINKED_COMPONENTS ${CMAKE_CURRENT_LIST_DIR}/linked_components.txt)
 
 set(CPACK_GENERATOR DEB TGZ)
 # The .deb installs under /usr; the tarball holds bin/ and share/ at its

@@ -56,13 +56,13 @@ if(MINGW)
     # The exe that is tested is the exe that ships: stripped when linked,
     # and with no link time in it, so that a rebuild gives the same bytes.
     -s -Wl,--no-insert-timestamp)
-  target_link_options(stringa PRIVATE ${STRINGA_WINDOWS_LINK_OPTIONS}
-    # Where each part of the exe comes from: the tests read it.
-    -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/stringa.map)
+  target_link_options(stringa PRIVATE ${STRINGA_WINDOWS_LINK_OPTIONS})
 endif()
 
 # The licence notices of what the link puts into the exe: a reviewed text,
-# with CR LF line ends. A test holds its sections to the link map.
+# with CR LF line ends. A test holds its sections to the link map, read
+# with the table of the components that the bill of materials names.
+set(STRINGA_LINKED_COMPONENTS ${CMAKE_CURRENT_LIST_DIR}/linked_components.txt)
 set(notices ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/THIRD-PARTY-NOTICES.txt ${notices} COPYONLY)
 file(READ ${notices} notices_text)

@@ -1,0 +1,120 @@
+# What the linker put into the program, by component: read from its link
+# map (stringa.map) with a reviewed table, linked_components.txt beside each
+# platform's packaging, whose rows are
+#   licence <component> <SPDX expression>   one per component, in order
+#   section <component> <heading>           its section of the notices
+#   file <name> <component>                 a runtime file, by its name
+#   member <component> <name>...            members of an archive that come
+#                                           under a component of their own
+# The bill of materials and the notices both come from it.
+
+# The functions return values with return(PROPAGATE), wherever they are
+# called from.
+cmake_policy(VERSION 3.25)
+
+# Sets, in the caller:
+#   <prefix>              the components linked, in the table's order
+#   <prefix>_files_<c>    the files of component <c> that were linked
+#   <prefix>_licence_<c>  its licence
+#   <prefix>_heading_<c>  its heading in the notices, where it has one
+#   <prefix>_sections     the components with a heading, linked or not
+#   <prefix>_unknown      the linked files that the table names no
+#                         component for
+# The project's own files are named relative to the build folder, and are
+# not matched.
+function(stringa_linked_components map table prefix)
+  file(STRINGS "${table}" rows REGEX "^[a-z]")
+  set(order)
+  set(sections)
+  foreach(row IN LISTS rows)
+    if(row MATCHES "^licence ([^ ]+) (.+)$")
+      list(APPEND order ${CMAKE_MATCH_1})
+      set(${prefix}_licence_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+      list(APPEND propagated ${prefix}_licence_${CMAKE_MATCH_1})
+    elseif(row MATCHES "^section ([^ ]+) (.+)$")
+      list(APPEND sections ${CMAKE_MATCH_1})
+      set(${prefix}_heading_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+      list(APPEND propagated ${prefix}_heading_${CMAKE_MATCH_1})
+    elseif(row MATCHES "^file ([^ ]+) ([^ ]+)$")
+      set(component_of_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    elseif(row MATCHES "^member ([^ ]+) (.+)$")
+      string(REPLACE " " ";" names "${CMAKE_MATCH_2}")
+      foreach(name IN LISTS names)
+        set(member_of_${name} ${CMAKE_MATCH_1})
+      endforeach()
+    else()
+      message(FATAL_ERROR "${table}: a row of no known kind: '${row}'")
+    endif()
+  endforeach()
+
+  # Archive members that were included, and objects loaded whole.
+  file(READ "${map}" text)
+  string(REGEX MATCHALL "\n/[^\n (]+\\.a\\([^)\n]+\\)" members "${text}")
+  string(REGEX MATCHALL "\nLOAD /[^\n]+\\.o" objects "${text}")
+  set(found)
+  set(${prefix}_unknown)
+  foreach(entry IN LISTS members objects)
+    string(REGEX REPLACE "^\n(LOAD )?" "" entry "${entry}")
+    string(REGEX REPLACE "\\(.*" "" path "${entry}")
+    get_filename_component(name "${path}" NAME)
+    if(NOT DEFINED component_of_${name})
+      list(APPEND ${prefix}_unknown "${path}")
+      continue()
+    endif()
+    set(in ${component_of_${name}})
+    if(entry MATCHES "-([a-z0-9_]+)\\.o\\)$")
+      set(member ${CMAKE_MATCH_1})
+      if(DEFINED member_of_${member})
+        list(APPEND in ${member_of_${member}})
+      endif()
+    endif()
+    foreach(component IN LISTS in)
+      list(APPEND found ${component})
+      list(APPEND found_files_${component} "${path}")
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES ${prefix}_unknown)
+
+  set(${prefix})
+  foreach(component IN LISTS order)
+    if(component IN_LIST found)
+      list(APPEND ${prefix} ${component})
+      list(REMOVE_DUPLICATES found_files_${component})
+      set(${prefix}_files_${component} "${found_files_${component}}")
+      list(APPEND propagated ${prefix}_files_${component})
+    endif()
+  endforeach()
+  foreach(component IN LISTS found)
+    if(NOT component IN_LIST order)
+      message(FATAL_ERROR "${table}: the component ${component} has no licence row")
+    endif()
+  endforeach()
+  set(${prefix}_sections ${sections})
+  return(PROPAGATE ${prefix} ${prefix}_unknown ${prefix}_sections ${propagated})
+endfunction()
+
+# The Debian package that holds the file <path>, as dpkg-query reports it:
+# sets in the caller <out>_package, <out>_architecture and <out>_version,
+# and the source package it was built from, <out>_source and
+# <out>_source_version; all of them empty when no package holds the file.
+function(stringa_debian_package_of path out)
+  file(REAL_PATH "${path}" path)
+  set(fields package architecture version source source_version)
+  foreach(field IN LISTS fields)
+    set(${out}_${field} "")
+  endforeach()
+  execute_process(COMMAND dpkg-query -S "${path}" OUTPUT_VARIABLE owner RESULT_VARIABLE status
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  # "package[:arch][, another]: /path"
+  if(status EQUAL 0 AND owner MATCHES "^([^ ,]+)(, [^ ]+)*: /")
+    execute_process(COMMAND dpkg-query -W
+                            "-f=\${Package};\${Architecture};\${Version};\${source:Package};\${source:Version}"
+                            ${CMAKE_MATCH_1}
+                    OUTPUT_VARIABLE values COMMAND_ERROR_IS_FATAL ANY)
+    foreach(field IN LISTS fields)
+      list(POP_FRONT values ${out}_${field})
+    endforeach()
+  endif()
+  list(TRANSFORM fields PREPEND ${out}_)
+  return(PROPAGATE ${fields})
+endfunction()

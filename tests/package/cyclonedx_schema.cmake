@@ -1,0 +1,39 @@
+# Makes WORK_DIR/schema the CycloneDX JSON schemas, as the npm package
+# PACKAGE (name@version) ships them in res/schema, once its tarball has the
+# pinned SHA512. npm fetches the tarball from the registry it is set up
+# with, into WORK_DIR, where it stays for the next run; TARBALL, when
+# given, is checked instead of fetching.
+#   cmake -DNPM=npm -DPACKAGE=@scope/name@1.2.3 -DSHA512=<hex> -DWORK_DIR=dir [-DTARBALL=file]
+#         -P cyclonedx_schema.cmake
+
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
+require_values(NPM PACKAGE SHA512 WORK_DIR)
+
+file(REMOVE_RECURSE "${WORK_DIR}/schema" "${WORK_DIR}/unpacked")
+if(NOT DEFINED TARBALL)
+  # npm's name for the tarball: the package's, its scope's @ and / made -.
+  string(REGEX REPLACE "^@" "" TARBALL "${PACKAGE}")
+  string(REGEX REPLACE "[/@]" "-" TARBALL "${TARBALL}")
+  set(TARBALL "${WORK_DIR}/${TARBALL}.tgz")
+  if(NOT EXISTS "${TARBALL}")
+    file(MAKE_DIRECTORY "${WORK_DIR}")
+    execute_process(COMMAND env "npm_config_cache=${WORK_DIR}/npm-cache" npm_config_update_notifier=false
+                            "${NPM}" pack --silent --pack-destination "${WORK_DIR}" "${PACKAGE}"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT status EQUAL 0 OR NOT EXISTS "${TARBALL}")
+      failure("npm pack ${PACKAGE} failed (${status}), or made no ${TARBALL}:\n${output}")
+      report_failures("${PACKAGE}")
+    endif()
+  endif()
+endif()
+
+file(SHA512 "${TARBALL}" actual)
+if(NOT actual STREQUAL SHA512)
+  failure("${TARBALL} has the SHA512 ${actual},\n  not the pinned ${SHA512}")
+  report_failures("${PACKAGE} (pinned in tests/package/CMakeLists.txt)")
+endif()
+file(ARCHIVE_EXTRACT INPUT "${TARBALL}" DESTINATION "${WORK_DIR}/unpacked" PATTERNS "package/res/schema/*")
+file(RENAME "${WORK_DIR}/unpacked/package/res/schema" "${WORK_DIR}/schema")
+file(REMOVE_RECURSE "${WORK_DIR}/unpacked")
+report_failures("${PACKAGE}")

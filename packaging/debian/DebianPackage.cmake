@@ -90,6 +90,7 @@ install(FILES README.md ${debian_dir}/copyright ${debian_dir}/changelog.gz
 # Built-Using, so that their security updates find it, and in its copyright
 # file, with where their sources are: the source package and version of the
 # packages that hold libc.a and libstdc++.a for this compiler.
+include(cmake/LinkedComponents.cmake)
 set(STRINGA_BUILT_USING "")
 set(STRINGA_COPYRIGHT_LICENSE "MIT")
 set(STRINGA_COPYRIGHT_COMMENT " The program, bin/stringa (/usr/bin/stringa once the .deb is installed),
@@ -103,17 +104,12 @@ if(STRINGA_STATIC)
   foreach(library libc.a libstdc++.a)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${compiler_flags} -print-file-name=${library}
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    file(REAL_PATH "${path}" path)
-    execute_process(COMMAND dpkg-query -S "${path}" OUTPUT_VARIABLE owner RESULT_VARIABLE status
-                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(NOT status EQUAL 0)
+    stringa_debian_package_of("${path}" owner)
+    if(owner_source STREQUAL "")
       message(FATAL_ERROR "No Debian package holds ${path} (${library}), so Built-Using cannot name its source")
     endif()
-    string(REGEX REPLACE ":.*" "" owner "${owner}")
-    execute_process(COMMAND dpkg-query -W "-f=\${source:Package};\${source:Version}" ${owner}
-                    OUTPUT_VARIABLE source COMMAND_ERROR_IS_FATAL ANY)
-    list(GET source 0 source_${library})
-    list(GET source 1 version_${library})
+    set(source_${library} ${owner_source})
+    set(version_${library} ${owner_source_version})
     list(APPEND STRINGA_BUILT_USING "${source_${library}} (= ${version_${library}})")
   endforeach()
   list(REMOVE_DUPLICATES STRINGA_BUILT_USING)

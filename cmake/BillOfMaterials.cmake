@@ -2,7 +2,8 @@
 # of those who redistribute it: stringa with its version, commit and
 # licence; the tools that built it; the program as shipped, by its SHA-256;
 # and each component linked into it, by the Debian source package and
-# version it came from, with its licence. Its only time is the build's
+# version it came from (and the sources that one was built from, for a
+# cross library), with its licence. Its only time is the build's
 # one time (STRINGA_SOURCE_DATE_EPOCH), and it has no serial number: every
 # rebuild gives the same bytes.
 #
@@ -118,8 +119,11 @@ function(stringa_write_bill bill program program_name)
   endif()
   foreach(component IN LISTS linked)
     set(source "")
+    set(upstream "")
     foreach(path IN LISTS linked_files_${component})
       stringa_debian_package_of("${path}" owner)
+      stringa_upstream_sources(upstream_of_file ${component} "${owner_built_using}")
+      list(APPEND upstream ${upstream_of_file})
       if(owner_source STREQUAL "")
         message(FATAL_ERROR "No Debian package holds ${path}, so the bill of materials cannot name its source")
       elseif(NOT source STREQUAL "" AND NOT source STREQUAL "${owner_source} ${owner_source_version}")
@@ -142,6 +146,27 @@ function(stringa_write_bill bill program program_name)
     string(JSON entry SET "${entry}" licenses 0 expression "${licence}")
     stringa_debian_purl(purl "${owner_source}" "${owner_source_version}" source)
     stringa_json_set_text(entry purl "${purl}")
+    # Where the Debian source is not the component's own (a cross
+    # library's), the sources it was built from.
+    list(REMOVE_DUPLICATES upstream)
+    foreach(ancestor IN LISTS upstream)
+      string(REPLACE " " ";" ancestor "${ancestor}")
+      list(GET ancestor 0 ancestor_source)
+      list(GET ancestor 1 ancestor_version)
+      set(item "{}")
+      stringa_json_set_text(item type library)
+      stringa_json_set_text(item bom-ref "${component}:${ancestor_source}")
+      stringa_json_set_text(item name "${ancestor_source}")
+      stringa_json_set_text(item version "${ancestor_version}")
+      stringa_debian_purl(ancestor_purl "${ancestor_source}" "${ancestor_version}" source)
+      stringa_json_set_text(item purl "${ancestor_purl}")
+      string(JSON has_pedigree ERROR_VARIABLE none GET "${entry}" pedigree)
+      if(none)
+        string(JSON entry SET "${entry}" pedigree "{\"ancestors\":[]}")
+      endif()
+      string(JSON length LENGTH "${entry}" pedigree ancestors)
+      string(JSON entry SET "${entry}" pedigree ancestors ${length} "${item}")
+    endforeach()
     stringa_json_append(json components "${entry}")
     stringa_json_string(reference "${component}")
     string(JSON length LENGTH "${dependencies}")

@@ -95,11 +95,12 @@ endfunction()
 
 # The Debian package that holds the file <path>, as dpkg-query reports it:
 # sets in the caller <out>_package, <out>_architecture and <out>_version,
-# and the source package it was built from, <out>_source and
-# <out>_source_version; all of them empty when no package holds the file.
+# the source package it was built from, <out>_source and
+# <out>_source_version, and its Built-Using field, <out>_built_using; all
+# of them empty when no package holds the file.
 function(stringa_debian_package_of path out)
   file(REAL_PATH "${path}" path)
-  set(fields package architecture version source source_version)
+  set(fields package architecture version source source_version built_using)
   foreach(field IN LISTS fields)
     set(${out}_${field} "")
   endforeach()
@@ -108,7 +109,7 @@ function(stringa_debian_package_of path out)
   # "package[:arch][, another]: /path"
   if(status EQUAL 0 AND owner MATCHES "^([^ ,]+)(, [^ ]+)*: /")
     execute_process(COMMAND dpkg-query -W
-                            "-f=\${Package};\${Architecture};\${Version};\${source:Package};\${source:Version}"
+                            "-f=\${Package};\${Architecture};\${Version};\${source:Package};\${source:Version};\${Built-Using}"
                             ${CMAKE_MATCH_1}
                     OUTPUT_VARIABLE values COMMAND_ERROR_IS_FATAL ANY)
     foreach(field IN LISTS fields)
@@ -117,4 +118,20 @@ function(stringa_debian_package_of path out)
   endif()
   list(TRANSFORM fields PREPEND ${out}_)
   return(PROPAGATE ${fields})
+endfunction()
+
+# The Debian sources of <component> that the Built-Using field
+# <built_using> names, as "<source> <version>" items: those named as the
+# component is, or with a version after a dash (gcc-12 for gcc). A cross
+# library's own source (cross-toolchain-base) holds the sources it was
+# built from, and names them there.
+function(stringa_upstream_sources out component built_using)
+  set(${out} "")
+  string(REPLACE ", " ";" entries "${built_using}")
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^(${component}(-[0-9.]+)?) \\(= ([^)]+)\\)$")
+      list(APPEND ${out} "${CMAKE_MATCH_1} ${CMAKE_MATCH_3}")
+    endif()
+  endforeach()
+  return(PROPAGATE ${out})
 endfunction()

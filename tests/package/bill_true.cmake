@@ -5,7 +5,8 @@
 # - each component that the link map MAP shows linked in, as COMPONENTS
 #   (linked_components.txt) tells them, and no other, each with its
 #   licence and the Debian source and version that dpkg-query reports for
-#   its files: a linked file that the table does not name fails;
+#   its files (and, for a cross library, the sources that its Built-Using
+#   names): a linked file that the table does not name fails;
 # - each tool by the version of its Debian package that dpkg-query reports.
 #   cmake -DPACKAGE_DIR=dir -DWORK_DIR=dir -DMAP=stringa.map -DCOMPONENTS=table -DVERSION=1.2.3
 #         -DCOMMIT=<hash> -DLICENCE=MIT -DDPKG_DEB=dpkg-deb -P bill_true.cmake
@@ -34,11 +35,21 @@ foreach(path IN LISTS linked_unknown)
 endforeach()
 set(expected_components)
 foreach(component IN LISTS linked)
-  list(GET linked_files_${component} 0 path)
-  stringa_debian_package_of("${path}" owner)
+  set(ancestors)
+  foreach(path IN LISTS linked_files_${component})
+    stringa_debian_package_of("${path}" owner)
+    stringa_upstream_sources(upstream ${component} "${owner_built_using}")
+    foreach(source IN LISTS upstream)
+      string(REPLACE " " ";" source "${source}")
+      stringa_debian_purl(ancestor ${source} source)
+      list(APPEND ancestors ${ancestor})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES ancestors)
+  list(JOIN ancestors "," ancestors)
   stringa_debian_purl(purl "${owner_source}" "${owner_source_version}" source)
   list(APPEND expected_components
-       "${component} ${owner_source_version} ${purl} ${linked_licence_${component}}")
+       "${component} ${owner_source_version} ${purl} (from: ${ancestors}) ${linked_licence_${component}}")
 endforeach()
 
 file(GLOB packages "${PACKAGE_DIR}/*.zip" "${PACKAGE_DIR}/*.deb" "${PACKAGE_DIR}/*.tar.gz")
@@ -97,7 +108,17 @@ foreach(package IN LISTS packages)
       bill_value(version "${bill}" components ${index} version)
       bill_value(purl "${bill}" components ${index} purl)
       bill_value(licence "${bill}" components ${index} licenses 0 expression)
-      list(APPEND found_components "${component} ${version} ${purl} ${licence}")
+      string(JSON ancestors_count ERROR_VARIABLE none LENGTH "${bill}" components ${index} pedigree ancestors)
+      set(ancestors)
+      if(NOT none)
+        math(EXPR last "${ancestors_count} - 1")
+        foreach(ancestor RANGE ${last})
+          bill_value(ancestor_purl "${bill}" components ${index} pedigree ancestors ${ancestor} purl)
+          list(APPEND ancestors ${ancestor_purl})
+        endforeach()
+      endif()
+      list(JOIN ancestors "," ancestors)
+      list(APPEND found_components "${component} ${version} ${purl} (from: ${ancestors}) ${licence}")
     endif()
   endforeach()
   if(NOT programs EQUAL 1)

@@ -18,8 +18,11 @@ if(NOT DEFINED TARBALL)
   set(TARBALL "${WORK_DIR}/${TARBALL}.tgz")
   if(NOT EXISTS "${TARBALL}")
     file(MAKE_DIRECTORY "${WORK_DIR}")
+    # One try, so that a registry out of reach fails here, by npm's
+    # message, well within the test's time.
     execute_process(COMMAND env "npm_config_cache=${WORK_DIR}/npm-cache" npm_config_update_notifier=false
-                            "${NPM}" pack --silent --pack-destination "${WORK_DIR}" "${PACKAGE}"
+                            npm_config_fetch_retries=0 npm_config_fetch_timeout=30000
+                            "${NPM}" pack --loglevel=error --pack-destination "${WORK_DIR}" "${PACKAGE}"
                     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT status EQUAL 0 OR NOT EXISTS "${TARBALL}")
       failure("npm pack ${PACKAGE} failed (${status}), or made no ${TARBALL}:\n${output}")

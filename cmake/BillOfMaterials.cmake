@@ -37,11 +37,9 @@ endfunction()
 # The purl of the Debian package <package> at <version> for <architecture>
 # ("source" for a source package), its version percent-encoded.
 function(stringa_debian_purl out package version architecture)
-  foreach(character "%=%25" "+=%2B" ":=%3A")
-    string(REGEX MATCH "^." from "${character}")
-    string(SUBSTRING "${character}" 2 -1 to)
-    string(REPLACE "${from}" "${to}" version "${version}")
-  endforeach()
+  string(REPLACE "%" "%25" version "${version}")
+  string(REPLACE "+" "%2B" version "${version}")
+  string(REPLACE ":" "%3A" version "${version}")
   set(${out} "pkg:deb/debian/${package}@${version}?arch=${architecture}" PARENT_SCOPE)
 endfunction()
 

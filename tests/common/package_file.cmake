@@ -13,6 +13,16 @@ set(tarball_files ${linux_files} share/doc/stringa/GPL-3 share/doc/stringa/LGPL-
 list(REMOVE_ITEM tarball_files share/lintian/overrides/stringa)
 list(SORT tarball_files)
 
+# Sets `out` to the packages in PACKAGE_DIR: each .deb, tarball and zip.
+# A folder that holds none fails.
+function(the_packages out)
+  file(GLOB found "${PACKAGE_DIR}/*.deb" "${PACKAGE_DIR}/*.tar.gz" "${PACKAGE_DIR}/*.zip")
+  if(NOT found)
+    failure("holds no package")
+  endif()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
 # Sets `out` to the one package in PACKAGE_DIR whose name matches `pattern`.
 function(the_package pattern out)
   file(GLOB found "${PACKAGE_DIR}/${pattern}")

@@ -1,17 +1,15 @@
 # Checks that each package in PACKAGE_DIR has its bill of materials beside
 # it, <package>.cdx.json, and that each bill is valid by the official
 # CycloneDX schema in SCHEMA_DIR, as VALIDATOR (run by PYTHON) reads it.
-#   cmake -DPACKAGE_DIR=dir -DPYTHON=python3 -DVALIDATOR=validate_bill.py -DSCHEMA_DIR=dir
+#   cmake -DPACKAGE_DIR=dir -DWORK_DIR=dir -DPYTHON=python3 -DVALIDATOR=validate_bill.py -DSCHEMA_DIR=dir
 #         -P bill_valid.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/package_file.cmake)
 require_values(PACKAGE_DIR PYTHON VALIDATOR SCHEMA_DIR)
 
-file(GLOB packages "${PACKAGE_DIR}/*.zip" "${PACKAGE_DIR}/*.deb" "${PACKAGE_DIR}/*.tar.gz")
-if(NOT packages)
-  failure("no package found")
-endif()
+the_packages(packages)
 set(bills)
 foreach(package IN LISTS packages)
   if(EXISTS "${package}.cdx.json")

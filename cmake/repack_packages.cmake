@@ -10,7 +10,8 @@
 # - entries owned by 0:0;
 # - in the .deb: the architecture of the program built, Installed-Size
 #   from the files' sizes (as dpkg-gencontrol counts them, not from the
-#   filesystem's blocks), and Built-Using for what is linked statically;
+#   filesystem's blocks), and Built-Using and Static-Built-Using for what
+#   is linked statically;
 # - in the tarball: nothing that only Debian reads (the lintian override),
 #   and the texts of the licences that Debian keeps in
 #   /usr/share/common-licenses.
@@ -79,8 +80,12 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+" "\nInstalled-Size: ${kib}" control "${control}")
     string(REGEX REPLACE "\nArchitecture: [^\n]+" "\nArchitecture: ${CPACK_STRINGA_DEBIAN_ARCHITECTURE}" control
            "${control}")
+    # A static program names the sources linked into it twice: in
+    # Built-Using, for their licences, and in Static-Built-Using, so that a
+    # change to them (a security update) finds the program to rebuild.
     if(CPACK_STRINGA_BUILT_USING)
       string(APPEND control "Built-Using: ${CPACK_STRINGA_BUILT_USING}\n")
+      string(APPEND control "Static-Built-Using: ${CPACK_STRINGA_BUILT_USING}\n")
     endif()
     file(WRITE "${tree}/DEBIAN/control" "${control}")
     # The md5sums of the stripped program.

@@ -20,7 +20,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # bare Windows (and under Wine) with no MinGW DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-find_program(STRINGA_WINE wine)
+set(STRINGA_EMULATOR wine)
+# wine32:i386 is a package of a foreign architecture: the gate adds i386 to
+# dpkg's architectures where it is missing.
+set(STRINGA_TARGET_PACKAGES g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386 icoutils libxml2-utils)
+
+find_program(STRINGA_WINE ${STRINGA_EMULATOR})
 if(STRINGA_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${STRINGA_WINE})
 endif()

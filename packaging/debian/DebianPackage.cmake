@@ -5,14 +5,9 @@
 
 # The Debian architecture of the program built: the host's, as
 # dpkg-architecture tells it, for a native build; for a cross build, the
-# target processor's, by Debian's name for it. The tarball is named by the
-# processor.
-set(debian_architecture_of_x86_64 amd64)
-set(debian_architecture_of_i686 i386)
-set(debian_architecture_of_aarch64 arm64)
-set(debian_architecture_of_s390x s390x)
+# one its toolchain file names. The tarball is named by the processor.
 if(CMAKE_CROSSCOMPILING)
-  set(debian_architecture "${debian_architecture_of_${CMAKE_SYSTEM_PROCESSOR}}")
+  set(debian_architecture "${STRINGA_DEBIAN_ARCHITECTURE}")
   set(processor ${CMAKE_SYSTEM_PROCESSOR})
 else()
   execute_process(COMMAND dpkg-architecture -qDEB_HOST_ARCH OUTPUT_VARIABLE debian_architecture
@@ -21,8 +16,8 @@ else()
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endif()
 if(debian_architecture STREQUAL "")
-  message(FATAL_ERROR "No Debian architecture is known for the processor '${CMAKE_SYSTEM_PROCESSOR}': "
-                      "add it to ${CMAKE_CURRENT_LIST_FILE}")
+  message(FATAL_ERROR "The toolchain file ${CMAKE_TOOLCHAIN_FILE} names no Debian architecture: "
+                      "set STRINGA_DEBIAN_ARCHITECTURE there")
 endif()
 set(CPACK_SYSTEM_NAME linux-${processor})
 

@@ -1,6 +1,8 @@
 # The release notes, CHANGELOG.md, kept by hand: sections of
 # "## <version> - <YYYY-MM-DD>", newest first, each followed by its items,
-# "- ..." with continuation lines indented by two spaces.
+# "- ..." with continuation lines indented by two spaces; above them, an
+# optional "## Unreleased" section of changes that wait for their version,
+# which no release's changelog holds.
 
 # Sets `out` to CHANGELOG.md as a Debian changelog: an entry a section,
 # signed by `maintainer` on the section's date, with `note` as the last
@@ -9,9 +11,18 @@ function(stringa_debian_changelog out maintainer note)
   set(changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
   file(READ ${changelog} text)
-  string(REGEX MATCHALL "\n## [^\n]*\n(\n|- [^\n]*\n|  [^\n]*\n)*" sections "\n${text}")
+  # A ';' of the text would split the list of sections: it stands as a
+  # character of no text's until the entries are made.
+  string(ASCII 1 semicolon)
+  string(REPLACE ";" "${semicolon}" text "${text}")
+  # Each section: its heading, then its items' lines, each after one line
+  # end or a blank line, up to the blank line before the next heading.
+  string(REGEX MATCHALL "\n## [^\n]*(\n\n?(- |  )[^\n]*)*" sections "\n${text}")
   set(entries "")
   foreach(section IN LISTS sections)
+    if(section MATCHES "^\n## Unreleased(\n|$)")
+      continue()
+    endif()
     if(NOT section MATCHES "^\n## ([0-9]+\\.[0-9]+\\.[0-9]+) - ([0-9-]+)\n(.*)$")
       message(FATAL_ERROR "CHANGELOG.md has a heading that is not '## <version> - <YYYY-MM-DD>': ${section}")
     endif()
@@ -28,5 +39,6 @@ function(stringa_debian_changelog out maintainer note)
     string(APPEND entries "stringa (${version}) unstable; urgency=medium\n\n${items}\n\n -- ${maintainer}  ${signed}\n\n")
   endforeach()
   string(STRIP "${entries}" entries)
+  string(REPLACE "${semicolon}" ";" entries "${entries}")
   set(${out} "${entries}\n" PARENT_SCOPE)
 endfunction()

@@ -11,6 +11,15 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
 require_values(SOURCE_DIR WORK_DIR COPYRIGHT CHANGELOG VERSION LINTIAN DPKG_SOURCE NAME)
 
+# The source package is named by the changelog's version: one out of step
+# with the project's is CHANGELOG.md's to mend, not the copyright file's.
+file(STRINGS "${CHANGELOG}" first LIMIT_COUNT 1)
+if(NOT first MATCHES "^stringa \\(([^)]+)\\)" OR NOT CMAKE_MATCH_1 STREQUAL VERSION)
+  failure("the changelog made from it begins '${first}', but the project's version (in CMakeLists.txt) is "
+          "${VERSION}: add a section for ${VERSION}")
+  report_failures("CHANGELOG.md")
+endif()
+
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(tree "${WORK_DIR}/stringa-${VERSION}")
 file(MAKE_DIRECTORY "${tree}/debian/source")
@@ -38,8 +47,11 @@ file(CHMOD "${tree}/debian/rules" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECU
            WORLD_READ WORLD_EXECUTE)
 execute_process(COMMAND "${DPKG_SOURCE}" -b "stringa-${VERSION}" WORKING_DIRECTORY "${WORK_DIR}"
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${LINTIAN}" --fail-on error,warning "${WORK_DIR}/stringa_${VERSION}.dsc"
-                OUTPUT_VARIABLE found ERROR_VARIABLE found RESULT_VARIABLE status)
+# By a name relative to its folder: lintian garbles an absolute path with a
+# letter outside ASCII. Its temporary files go in a folder of the test's.
+file(MAKE_DIRECTORY "${WORK_DIR}/tmp")
+execute_process(COMMAND env "TMPDIR=${WORK_DIR}/tmp" "${LINTIAN}" --fail-on error,warning "stringa_${VERSION}.dsc"
+                WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE found ERROR_VARIABLE found RESULT_VARIABLE status)
 string(REGEX REPLACE "running with root privileges is not recommended!\n?" "" found "${found}")
 if(NOT status EQUAL 0 OR found MATCHES "(^|\n)[EW]: ")
   failure("lintian exited with '${status}' on a source package with this copyright file:\n${found}")

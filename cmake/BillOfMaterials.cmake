@@ -61,9 +61,12 @@ function(stringa_write_bill bill program program_name)
   string(JSON stringa SET "${stringa}" licenses "[{}]")
   stringa_json_string(licence "${CPACK_STRINGA_LICENCE}")
   string(JSON stringa SET "${stringa}" licenses 0 expression "${licence}")
-  string(JSON stringa SET "${stringa}" pedigree "{\"commits\":[{}]}")
-  stringa_json_string(commit "${CPACK_STRINGA_COMMIT}")
-  string(JSON stringa SET "${stringa}" pedigree commits 0 uid "${commit}")
+  # The commit, where the build knows one.
+  if(NOT CPACK_STRINGA_COMMIT STREQUAL "")
+    string(JSON stringa SET "${stringa}" pedigree "{\"commits\":[{}]}")
+    stringa_json_string(commit "${CPACK_STRINGA_COMMIT}")
+    string(JSON stringa SET "${stringa}" pedigree commits 0 uid "${commit}")
+  endif()
 
   # The tools, by the Debian package each came from.
   set(tools "{\"components\":[]}")

@@ -54,7 +54,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/stringa.1 ${debian_dir}/stringa.1 @ONLY
 # only for a build of that commit, the promise that a rebuild gives the same
 # bytes.
 include(cmake/Changelog.cmake)
-if(STRINGA_COMMIT_IS_CLEAN)
+if(STRINGA_COMMIT STREQUAL "")
+  set(note "Built from sources that name no commit of stringa's.")
+elseif(STRINGA_COMMIT_IS_CLEAN)
   set(note "Built from commit ${STRINGA_COMMIT}.
     Rebuilt from it with the same toolchain, it gives the same bytes.")
 else()

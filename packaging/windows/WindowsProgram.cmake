@@ -93,16 +93,25 @@ endforeach()
 # README.txt names the commit it was built from (STRINGA_COMMIT) and, only
 # when the build is that commit's, promises that a rebuild from it gives the
 # same bytes.
-if(STRINGA_COMMIT_IS_CLEAN)
+if(STRINGA_COMMIT STREQUAL "")
   set(STRINGA_REBUILD_PROMISE
-"of stringa's sources, with this toolchain:
+"This stringa.exe was built from sources that name no commit of
+stringa's, with this toolchain:
+@STRINGA_TOOLCHAIN@")
+elseif(STRINGA_COMMIT_IS_CLEAN)
+  set(STRINGA_REBUILD_PROMISE
+"This stringa.exe was built from commit
+@STRINGA_COMMIT@
+of stringa's sources, with this toolchain:
 @STRINGA_TOOLCHAIN@
 
 Rebuilt from that commit with the same toolchain, it comes out byte for
 byte the same (stringa's CONTRIBUTING.md says how).")
 else()
   set(STRINGA_REBUILD_PROMISE
-"of stringa's sources, with changes that were not committed: no rebuild
+"This stringa.exe was built from commit
+@STRINGA_COMMIT@
+of stringa's sources, with changes that were not committed: no rebuild
 from that commit gives the same bytes. It was built with this toolchain:
 @STRINGA_TOOLCHAIN@")
 endif()

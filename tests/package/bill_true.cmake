@@ -15,7 +15,11 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/package_file.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/BillOfMaterials.cmake)
-require_values(MAP COMPONENTS VERSION COMMIT LICENCE DPKG_DEB)
+require_values(MAP COMPONENTS VERSION LICENCE DPKG_DEB)
+# A build that knows no commit names none.
+if(COMMIT STREQUAL "")
+  set(COMMIT "(none)")
+endif()
 
 # Sets `out` to the value at the path that follows in the JSON `json`, or
 # to "(none)" where it has none.

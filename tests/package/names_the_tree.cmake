@@ -1,9 +1,20 @@
-# Checks what a build says of the tree it was made from: a clone of
-# SOURCE_DIR's sources is configured, after CHANGE (none; edit: a tracked
-# file changed; untracked: a new file under src/), and the text it makes,
-# TEXT (README.txt or debian/changelog), must name the commit, marked
-# "-modified" and with no rebuild promise where there was a change.
-#   cmake -DSOURCE_DIR=dir -DWORK_DIR=dir -DCHANGE=none|edit|untracked -DTEXT=debian/changelog
+# Checks what a build says of the sources it was made from. A copy of
+# SOURCE_DIR's sources is configured, and the text it makes, TEXT
+# (README.txt or debian/changelog), must name the right commit, with the
+# rebuild promise only where the sources are that commit's. The sources are
+# read, never written: the copy is a clone with SOURCE_DIR's uncommitted
+# changes committed in it, or a plain copy. CHANGE is one of
+#   none       the clone as it is
+#   edit       the clone with a tracked file changed: <commit>-modified
+#   untracked  the clone with a new file under src/: <commit>-modified
+#   archive    the clone's `git archive`, unpacked with no .git: its commit
+#   nested     the same, unpacked inside another git repository: its
+#              commit still, never the other repository's
+#   epoch      the archive, configured with SOURCE_DATE_EPOCH set: the man
+#              page's date is that time's, not the commit's
+#   given      a plain copy, configured with -DSTRINGA_COMMIT=<a commit>
+#   unknown    a plain copy of sources that name no commit: no commit named
+#   cmake -DSOURCE_DIR=dir -DWORK_DIR=dir -DCHANGE=none -DTEXT=debian/changelog
 #         [-DTOOLCHAIN=file] -P names_the_tree.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -11,44 +22,116 @@ include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
 require_values(SOURCE_DIR WORK_DIR CHANGE TEXT)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
-set(clone "${WORK_DIR}/clone")
-# The sources as they are now, changes in the index and the tree included,
-# as a commit of their own (one that no branch holds), or HEAD unchanged.
-execute_process(COMMAND git -C "${SOURCE_DIR}" stash create OUTPUT_VARIABLE commit
-                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-if(commit STREQUAL "")
-  execute_process(COMMAND git -C "${SOURCE_DIR}" rev-parse HEAD OUTPUT_VARIABLE commit
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(git git -c user.name=stringa -c user.email=stringa@example.org -c init.defaultBranch=main
+           -c core.autocrlf=false)
+set(sources "${WORK_DIR}/sources")
+set(configure_options "")
+set(configure_environment "")
+
+if(CHANGE MATCHES "^(none|edit|untracked|archive|nested|epoch)$")
+  # A clone of SOURCE_DIR at HEAD, with its changes to tracked files and its
+  # new files, committed in the clone.
+  set(clone "${WORK_DIR}/clone")
+  execute_process(COMMAND ${git} clone -q --shared "${SOURCE_DIR}" "${clone}" COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${git} -C "${SOURCE_DIR}" --no-optional-locks diff --binary HEAD
+                  OUTPUT_FILE "${WORK_DIR}/changes.diff" COMMAND_ERROR_IS_FATAL ANY)
+  file(SIZE "${WORK_DIR}/changes.diff" diff_size)
+  if(diff_size GREATER 0)
+    execute_process(COMMAND ${git} -C "${clone}" apply --binary "${WORK_DIR}/changes.diff" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  execute_process(COMMAND ${git} -C "${SOURCE_DIR}" --no-optional-locks ls-files --others --exclude-standard
+                  OUTPUT_VARIABLE new_files OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" new_files "${new_files}")
+  foreach(new_file IN LISTS new_files)
+    get_filename_component(folder "${clone}/${new_file}" DIRECTORY)
+    file(COPY "${SOURCE_DIR}/${new_file}" DESTINATION "${folder}")
+  endforeach()
+  execute_process(COMMAND ${git} -C "${clone}" add -A COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${git} -C "${clone}" commit -q --allow-empty -m "The sources as they are"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${git} -C "${clone}" rev-parse HEAD OUTPUT_VARIABLE commit
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
-execute_process(COMMAND git clone -q --shared --no-checkout "${SOURCE_DIR}" "${clone}" COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND git -C "${clone}" checkout -q --detach ${commit} COMMAND_ERROR_IS_FATAL ANY)
-if(CHANGE STREQUAL "edit")
-  file(APPEND "${clone}/README.md" "\nA planted change.\n")
-elseif(CHANGE STREQUAL "untracked")
-  file(WRITE "${clone}/src/planted.cpp" "// A planted file.\n")
-elseif(NOT CHANGE STREQUAL "none")
-  message(FATAL_ERROR "CHANGE must be none, edit or untracked, not '${CHANGE}'")
+  set(sources "${clone}")
+  if(CHANGE STREQUAL "edit")
+    file(APPEND "${clone}/README.md" "\nA planted change.\n")
+  elseif(CHANGE STREQUAL "untracked")
+    file(WRITE "${clone}/src/planted.cpp" "// A planted file.\n")
+  elseif(CHANGE MATCHES "^(archive|nested|epoch)$")
+    set(unpack_in "${WORK_DIR}")
+    if(CHANGE STREQUAL "nested")
+      # A packaging repository with a commit of its own.
+      set(unpack_in "${WORK_DIR}/outer")
+      file(MAKE_DIRECTORY "${unpack_in}")
+      file(WRITE "${unpack_in}/README" "Another project's repository.\n")
+      execute_process(COMMAND ${git} -C "${unpack_in}" init -q COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${git} -C "${unpack_in}" add README COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${git} -C "${unpack_in}" commit -q -m "Another commit" COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${git} -C "${unpack_in}" rev-parse HEAD OUTPUT_VARIABLE other_commit
+                      OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    execute_process(COMMAND ${git} -C "${clone}" archive --format=tar --prefix=stringa/ -o "${WORK_DIR}/sources.tar"
+                            HEAD COMMAND_ERROR_IS_FATAL ANY)
+    file(ARCHIVE_EXTRACT INPUT "${WORK_DIR}/sources.tar" DESTINATION "${unpack_in}")
+    set(sources "${unpack_in}/stringa")
+    if(CHANGE STREQUAL "epoch")
+      set(epoch 1000000000)
+      set(configure_environment "SOURCE_DATE_EPOCH=${epoch}")
+    endif()
+  endif()
+elseif(CHANGE MATCHES "^(given|unknown)$")
+  file(COPY "${SOURCE_DIR}/" DESTINATION "${sources}" PATTERN ".git" EXCLUDE PATTERN "build" EXCLUDE)
+  file(WRITE "${sources}/cmake/source_commit.txt" "commit $Format:%H$ time $Format:%ct$\n")
+  if(CHANGE STREQUAL "given")
+    set(commit 0123456789abcdef0123456789abcdef01234567)
+    set(configure_options "-DSTRINGA_COMMIT=${commit}")
+  endif()
+else()
+  message(FATAL_ERROR "CHANGE must be none, edit, untracked, archive, nested, epoch, given or unknown, not '${CHANGE}'")
 endif()
 
-set(toolchain)
 if(TOOLCHAIN)
-  set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+  list(APPEND configure_options "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" -S "${clone}" -B "${WORK_DIR}/build" -G Ninja -DBUILD_TESTING=OFF
-                        ${toolchain} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND env ${configure_environment} "${CMAKE_COMMAND}" -S "${sources}" -B "${WORK_DIR}/build"
+                        -G Ninja -DBUILD_TESTING=OFF ${configure_options}
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  failure("configuring the sources (${CHANGE}) failed:\n${errors}")
+  report_failures("cmake/SourceRevision.cmake")
+endif()
 file(READ "${WORK_DIR}/build/${TEXT}" text)
 string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
 set(promise "same toolchain, it (comes out byte for byte the same|gives the same bytes)")
-if(CHANGE STREQUAL "none")
-  if(NOT text MATCHES "commit ${commit}[ .]" OR NOT text MATCHES "${promise}")
-    failure("${TEXT} of a clean tree does not name commit ${commit} with the rebuild promise")
-  endif()
-else()
+if(CHANGE MATCHES "^(edit|untracked)$")
   if(NOT text MATCHES "commit ${commit}-modified")
     failure("${TEXT} of a tree with a change (${CHANGE}) does not name commit ${commit}-modified")
   endif()
   if(text MATCHES "${promise}")
     failure("${TEXT} of a tree with a change (${CHANGE}) makes the rebuild promise")
+  endif()
+elseif(CHANGE STREQUAL "unknown")
+  if(text MATCHES "commit [0-9a-f]+|${promise}|modified")
+    failure("${TEXT} of sources that name no commit names one, a change or the rebuild promise")
+  endif()
+  if(NOT text MATCHES "sources that name no commit")
+    failure("${TEXT} of sources that name no commit does not say so")
+  endif()
+else()
+  if(NOT text MATCHES "commit ${commit}[ .]" OR NOT text MATCHES "${promise}" OR text MATCHES "modified")
+    failure("${TEXT} of the sources of commit ${commit} (${CHANGE}) does not name it, clean, "
+            "with the rebuild promise")
+  endif()
+  if(DEFINED other_commit AND text MATCHES "${other_commit}")
+    failure("${TEXT} names the commit of the repository that the sources were unpacked in")
+  endif()
+endif()
+if(DEFINED epoch)
+  execute_process(COMMAND env LC_ALL=C date -u -d @${epoch} +%Y-%m-%d OUTPUT_VARIABLE day
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  file(STRINGS "${WORK_DIR}/build/debian/stringa.1" title REGEX "^\\.TH")
+  if(NOT title MATCHES " ${day} ")
+    failure("with SOURCE_DATE_EPOCH=${epoch}, the man page's title line is '${title}', not of ${day}")
   endif()
 endif()
 report_failures("${TEXT}, as cmake/SourceRevision.cmake and its template make it")

@@ -20,19 +20,19 @@ set(STRINGA_COMMIT_TIME 315532800) # 1980-01-01, the earliest time a zip holds
 
 execute_process(COMMAND git rev-parse --show-toplevel WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                 OUTPUT_VARIABLE git_top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE git_status ERROR_QUIET)
-set(own_repository FALSE)
+set(STRINGA_OWN_REPOSITORY FALSE)
 if(git_status EQUAL 0)
   file(REAL_PATH "${git_top}" git_top)
   file(REAL_PATH "${PROJECT_SOURCE_DIR}" source_top)
   if(git_top STREQUAL source_top)
-    set(own_repository TRUE)
+    set(STRINGA_OWN_REPOSITORY TRUE)
   endif()
 endif()
 file(READ ${CMAKE_CURRENT_LIST_DIR}/source_commit.txt archived)
 
 if(NOT STRINGA_COMMIT STREQUAL "")
   set(STRINGA_COMMIT_IS_CLEAN TRUE)
-elseif(own_repository)
+elseif(STRINGA_OWN_REPOSITORY)
   execute_process(COMMAND git log -1 --format=%H%n%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                   OUTPUT_VARIABLE revision OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   string(REPLACE "\n" ";" revision "${revision}")

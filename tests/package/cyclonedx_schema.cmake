@@ -2,7 +2,10 @@
 # PACKAGE (name@version) ships them in res/schema, once its tarball has the
 # pinned SHA512. npm fetches the tarball from the registry it is set up
 # with, into WORK_DIR, where it stays for the next run; TARBALL, when
-# given, is checked instead of fetching.
+# given (a local copy, from -DSTRINGA_CYCLONEDX_LIBRARY_TARBALL=...), is
+# checked instead of fetching. Where npm cannot fetch it (no network, a
+# registry out of reach), the test is skipped with one line that says how to
+# supply it; under CI=true that fails instead.
 #   cmake -DNPM=npm -DPACKAGE=@scope/name@1.2.3 -DSHA512=<hex> -DWORK_DIR=dir [-DTARBALL=file]
 #         -P cyclonedx_schema.cmake
 
@@ -25,6 +28,13 @@ if(NOT DEFINED TARBALL)
                             "${NPM}" pack --loglevel=error --pack-destination "${WORK_DIR}" "${PACKAGE}"
                     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT status EQUAL 0 OR NOT EXISTS "${TARBALL}")
+      if(NOT "$ENV{CI}" STREQUAL "true")
+        string(REGEX MATCH "[^\n]+\n*$" last_line "${output}")
+        string(STRIP "${last_line}" last_line)
+        message("Skipped: npm could not fetch ${PACKAGE} (${last_line}); give a copy of its tarball "
+                "with -DSTRINGA_CYCLONEDX_LIBRARY_TARBALL=<file> to check the bills of materials")
+        return()
+      endif()
       failure("npm pack ${PACKAGE} failed (${status}), or made no ${TARBALL}:\n${output}")
       report_failures("${PACKAGE}")
     endif()

@@ -4,8 +4,8 @@
 # and each component linked into it, by the Debian source package and
 # version it came from (and the sources that one was built from, for a
 # cross library), with its licence. Its only time is the build's
-# one time (STRINGA_SOURCE_DATE_EPOCH), and it has no serial number: every
-# rebuild gives the same bytes.
+# one time (STRINGA_SOURCE_DATE_EPOCH), and its serial number is named by
+# its content: every rebuild gives the same bytes.
 #
 # Run by cmake/repack_packages.cmake, from the CPACK_STRINGA_* values that
 # cmake/Packaging.cmake sets.
@@ -34,13 +34,29 @@ function(stringa_json_append var name value)
   set(${var} "${${var}}" PARENT_SCOPE)
 endfunction()
 
+# The distribution whose packages built the program, from os-release:
+# the purls' namespace (debian) and their distro qualifier (debian-12).
+file(STRINGS /etc/os-release os_release REGEX "^(ID|VERSION_ID)=")
+foreach(line IN LISTS os_release)
+  if(line MATCHES "^(ID|VERSION_ID)=\"?([^\"]*)\"?$")
+    set(os_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+
 # The purl of the Debian package <package> at <version> for <architecture>
-# ("source" for a source package), its version percent-encoded.
+# ("source" for a source package), in the canonical form that the purl
+# specification's reference parser, packageurl-js, writes:
+# pkg:deb/<distribution>/<name>@<version>?arch=...&distro=..., the
+# qualifiers in name order, the '+' of a name percent-encoded (%2B), and a
+# version as it stands ('+' and an epoch's ':' are not encoded there). A
+# Debian name or version holds nothing else that would be encoded.
 function(stringa_debian_purl out package version architecture)
-  string(REPLACE "%" "%25" version "${version}")
-  string(REPLACE "+" "%2B" version "${version}")
-  string(REPLACE ":" "%3A" version "${version}")
-  set(${out} "pkg:deb/debian/${package}@${version}?arch=${architecture}" PARENT_SCOPE)
+  if(NOT package MATCHES "^[a-z0-9][a-z0-9.+-]*$" OR NOT version MATCHES "^[A-Za-z0-9.+~:-]+$")
+    message(FATAL_ERROR "Not a Debian package name and version: '${package}' '${version}'")
+  endif()
+  string(REPLACE "+" "%2B" package "${package}")
+  set(${out} "pkg:deb/${os_ID}/${package}@${version}?arch=${architecture}&distro=${os_ID}-${os_VERSION_ID}"
+      PARENT_SCOPE)
 endfunction()
 
 # Writes <bill>, the bill of the package whose program, stripped as it
@@ -138,7 +154,7 @@ function(stringa_write_bill bill program program_name)
     stringa_json_set_text(entry type library)
     stringa_json_set_text(entry bom-ref "${component}")
     stringa_json_set_text(entry name "${component}")
-    stringa_json_set_text(entry version "${owner_source_version}")
+    stringa_json_set_text(entry version "${owner_upstream_version}")
     if(DEFINED linked_heading_${component})
       stringa_json_set_text(entry description "${linked_heading_${component}}")
     endif()
@@ -177,5 +193,11 @@ function(stringa_write_bill bill program program_name)
   # stringa consists of the program and what is linked into it.
   string(JSON json SET "${json}" dependencies "[{\"ref\":\"stringa\"}]")
   string(JSON json SET "${json}" dependencies 0 dependsOn "${dependencies}")
+
+  # A serial number that names this content, and only it: a name-based
+  # UUID (version 5) of the bill without it, so a rebuild that gives the
+  # same bill gives the same serial number.
+  string(UUID serial NAMESPACE 6ba7b811-9dad-11d1-80b4-00c04fd430c8 NAME "${json}" TYPE SHA1)
+  stringa_json_set_text(json serialNumber "urn:uuid:${serial}")
   file(WRITE "${bill}" "${json}\n")
 endfunction()

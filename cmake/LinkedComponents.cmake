@@ -95,26 +95,60 @@ endfunction()
 
 # The Debian package that holds the file <path>, as dpkg-query reports it:
 # sets in the caller <out>_package, <out>_architecture and <out>_version,
-# the source package it was built from, <out>_source and
-# <out>_source_version, and its Built-Using field, <out>_built_using; all
-# of them empty when no package holds the file.
+# the upstream version within it, <out>_upstream_version, the source
+# package it was built from, <out>_source and <out>_source_version, and its
+# Built-Using field, <out>_built_using; all of them empty when no package
+# holds the file. The path is looked up as given and as the file it links
+# to (an alternative's, say). Where a package diverts the path to put its
+# own file there (binutils-multiarch does for the host's binutils), the
+# file is that package's.
 function(stringa_debian_package_of path out)
-  file(REAL_PATH "${path}" path)
-  set(fields package architecture version source source_version built_using)
+  set(fields package architecture version upstream_version source source_version built_using)
   foreach(field IN LISTS fields)
     set(${out}_${field} "")
   endforeach()
-  execute_process(COMMAND dpkg-query -S "${path}" OUTPUT_VARIABLE owner RESULT_VARIABLE status
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  # "package[:arch][, another]: /path"
-  if(status EQUAL 0 AND owner MATCHES "^([^ ,]+)(, [^ ]+)*: /")
+  file(REAL_PATH "${path}" real_path)
+  set(owner "")
+  foreach(form IN ITEMS "${path}" "${real_path}")
+    execute_process(COMMAND dpkg-query -S "${form}" OUTPUT_VARIABLE lines RESULT_VARIABLE status
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT status EQUAL 0)
+      continue()
+    endif()
+    # "diversion by <package> from: /path", "diversion by ... to: ...",
+    # then "package[:arch][, another]: /path".
+    string(REPLACE "\n" ";" lines "${lines}")
+    set(diverter "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^diversion by ([^ ]+) from: ")
+        set(diverter ${CMAKE_MATCH_1})
+      elseif(line MATCHES "^([^ ,:]+(:[a-z0-9]+)?(, [^ ,:]+(:[a-z0-9]+)?)*): /")
+        string(REPLACE ", " ";" owners "${CMAKE_MATCH_1}")
+        list(GET owners 0 owner)
+        foreach(candidate IN LISTS owners)
+          if(candidate MATCHES "^${diverter}(:|$)" AND NOT diverter STREQUAL "")
+            set(owner ${candidate})
+          endif()
+        endforeach()
+      endif()
+    endforeach()
+    if(NOT owner STREQUAL "")
+      break()
+    endif()
+  endforeach()
+  if(NOT owner STREQUAL "")
     execute_process(COMMAND dpkg-query -W
                             "-f=\${Package};\${Architecture};\${Version};\${source:Package};\${source:Version};\${Built-Using}"
-                            ${CMAKE_MATCH_1}
+                            ${owner}
                     OUTPUT_VARIABLE values COMMAND_ERROR_IS_FATAL ANY)
-    foreach(field IN LISTS fields)
+    foreach(field IN ITEMS package architecture version source source_version built_using)
       list(POP_FRONT values ${out}_${field})
     endforeach()
+    # The upstream version of the package itself, not of its source (a
+    # cross toolchain's source has a version of its own): its version
+    # without the epoch and the Debian revision.
+    string(REGEX REPLACE "^[0-9]+:" "" upstream "${${out}_version}")
+    string(REGEX REPLACE "-[^-]*$" "" ${out}_upstream_version "${upstream}")
   endif()
   list(TRANSFORM fields PREPEND ${out}_)
   return(PROPAGATE ${fields})

@@ -111,7 +111,8 @@ if(STRINGA_STATIC)
   endforeach()
   list(REMOVE_DUPLICATES STRINGA_BUILT_USING)
   list(JOIN STRINGA_BUILT_USING ", " STRINGA_BUILT_USING)
-  set(STRINGA_COPYRIGHT_LICENSE "MIT and LGPL-2.1+ and GPL-3+ with GCC-3.1 exception")
+  set(STRINGA_COPYRIGHT_LICENSE
+      "MIT and LGPL-2.1+ and GPL-3+ with GCC-3.1 exception and GPL-2+ with GCC-2.0 exception")
   set(STRINGA_COPYRIGHT_COMMENT " The program, bin/stringa (/usr/bin/stringa once the .deb is installed),
  is linked statically: besides stringa's own code, under the MIT licence,
  it holds parts of
@@ -120,7 +121,9 @@ if(STRINGA_STATIC)
     ${source_libc.a} ${version_libc.a};
   - GCC's runtime libraries (libstdc++ and libgcc), under GPL-3+ with the
     GCC Runtime Library Exception 3.1, from the Debian source package
-    ${source_libstdc++.a} ${version_libstdc++.a}.
+    ${source_libstdc++.a} ${version_libstdc++.a}, and in them, the C++
+    demangler of libiberty (cp-demangle.o), under GPL-2+ with the linking
+    exception of its file (GCC-2.0), from the same source package.
  .
  Their copyright holders are listed in the copyright files of the
  packages built from them (on Debian, /usr/share/doc/libc6/copyright and
@@ -131,10 +134,11 @@ if(STRINGA_STATIC)
  holds them, and Debian's snapshot archive keeps every version. stringa's
  own sources, from which the program can be linked again with a changed
  library, are under the MIT licence. The tarball holds the complete texts
- of the GPL version 3 and the LGPL version 2.1 beside this file, in GPL-3
- and LGPL-2.1.")
+ of the GPL versions 3 and 2 and the LGPL version 2.1 beside this file, in
+ GPL-3, GPL-2 and LGPL-2.1.")
   file(READ ${CMAKE_CURRENT_LIST_DIR}/static_licences STRINGA_COPYRIGHT_STATIC_LICENSES)
-  set(CPACK_STRINGA_LICENCE_TEXTS /usr/share/common-licenses/GPL-3 /usr/share/common-licenses/LGPL-2.1)
+  set(CPACK_STRINGA_LICENCE_TEXTS /usr/share/common-licenses/GPL-3 /usr/share/common-licenses/GPL-2
+                                  /usr/share/common-licenses/LGPL-2.1)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME stringa)
 else()

@@ -9,7 +9,7 @@ set(linux_files bin/stringa share/doc/stringa/README.md share/doc/stringa/change
                 share/doc/stringa/copyright share/lintian/overrides/stringa share/man/man1/stringa.1.gz)
 # The tarball's, used outside Debian too: without the lintian override,
 # with the licence texts that Debian keeps elsewhere.
-set(tarball_files ${linux_files} share/doc/stringa/GPL-3 share/doc/stringa/LGPL-2.1)
+set(tarball_files ${linux_files} share/doc/stringa/GPL-3 share/doc/stringa/GPL-2 share/doc/stringa/LGPL-2.1)
 list(REMOVE_ITEM tarball_files share/lintian/overrides/stringa)
 list(SORT tarball_files)
 

@@ -5,6 +5,16 @@
 #     wrong_version/     its last component at version 0;
 #     wrong_hash/        the program's SHA-256 with its last digit changed;
 #     wrong_tool/        its first tool at version 0;
+#     packaging_version/ its first library at the Debian version of its purl;
+#     without_demangler/ without its libiberty component;
+#     invalid_licence/   its first library under a licence with an
+#                        exception that SPDX does not know;
+#     tool_from_no_package/  its last tool before CMake (binutils, which
+#                        binutils-multiarch diverts) said to be from no
+#                        Debian package;
+#     plus_unencoded/    each purl's %2B as a plain '+' (and where none had
+#                        one, a '+' planted in its first tool's name);
+#     epoch_encoded/     its first tool's purl with an epoch, as %3A;
 #   planted_library.map  MAP with a member of libplanted.a linked in;
 #   another_schema_package.tgz  an npm package whose schema accepts any bill.
 #   cmake -DPACKAGE_DIR=dir -DWORK_DIR=dir -DMAP=stringa.map -P make_known_bad_bills.cmake
@@ -18,7 +28,22 @@ file(GLOB bills "${PACKAGE_DIR}/*.cdx.json")
 if(NOT bills)
   message(FATAL_ERROR "${PACKAGE_DIR} holds no bill of materials")
 endif()
-foreach(fault invalid_type wrong_version wrong_hash wrong_tool)
+# The first component of the bill `json` of type `type`, in `out`.
+function(first_of_type out json type)
+  string(JSON count LENGTH "${json}" components)
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    string(JSON found GET "${json}" components ${index} type)
+    if(found STREQUAL type)
+      set(${out} ${index} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "a bill with no component of type ${type}")
+endfunction()
+
+foreach(fault invalid_type wrong_version wrong_hash wrong_tool packaging_version without_demangler invalid_licence
+              tool_from_no_package plus_unencoded epoch_encoded)
   foreach(bill IN LISTS bills)
     string(REGEX REPLACE "\\.cdx\\.json$" "" package "${bill}")
     file(COPY "${package}" DESTINATION "${WORK_DIR}/${fault}")
@@ -36,8 +61,46 @@ foreach(fault invalid_type wrong_version wrong_hash wrong_tool)
         string(REGEX REPLACE ".$" "0" changed "${hash}")
       endif()
       string(JSON json SET "${json}" components 0 hashes 0 content "\"${changed}\"")
-    else()
+    elseif(fault STREQUAL "wrong_tool")
       string(JSON json SET "${json}" metadata tools components 0 version "\"0\"")
+    elseif(fault STREQUAL "packaging_version")
+      first_of_type(library "${json}" library)
+      string(JSON purl GET "${json}" components ${library} purl)
+      string(REGEX REPLACE "^[^@]+@([^?]+).*" "\\1" version "${purl}")
+      string(JSON json SET "${json}" components ${library} version "\"${version}\"")
+    elseif(fault STREQUAL "without_demangler")
+      string(JSON count LENGTH "${json}" components)
+      math(EXPR last "${count} - 1")
+      foreach(index RANGE ${last})
+        string(JSON name GET "${json}" components ${index} name)
+        if(name STREQUAL "libiberty")
+          string(JSON json REMOVE "${json}" components ${index})
+          break()
+        endif()
+      endforeach()
+    elseif(fault STREQUAL "invalid_licence")
+      first_of_type(library "${json}" library)
+      string(JSON json SET "${json}" components ${library} licenses 0 expression
+             "\"GPL-2.0-or-later WITH Planted-exception-1.0\"")
+    elseif(fault STREQUAL "tool_from_no_package")
+      string(JSON count LENGTH "${json}" metadata tools components)
+      math(EXPR binutils "${count} - 2")
+      string(JSON description GET "${json}" metadata tools components ${binutils} description)
+      string(JSON json SET "${json}" metadata tools components ${binutils}
+             "{\"type\":\"application\",\"name\":\"strip\",\"description\":\"${description}, not from a Debian package\"}")
+    elseif(fault STREQUAL "plus_unencoded")
+      string(FIND "${json}" "%2B" encoded)
+      if(encoded EQUAL -1)
+        string(JSON purl GET "${json}" metadata tools components 0 purl)
+        string(REGEX REPLACE "^([^@]+)@" "\\1+@" purl "${purl}")
+        string(JSON json SET "${json}" metadata tools components 0 purl "\"${purl}\"")
+      else()
+        string(REPLACE "%2B" "+" json "${json}")
+      endif()
+    else()
+      string(JSON purl GET "${json}" metadata tools components 0 purl)
+      string(REPLACE "@" "@1%3A" purl "${purl}")
+      string(JSON json SET "${json}" metadata tools components 0 purl "\"${purl}\"")
     endif()
     get_filename_component(name "${bill}" NAME)
     file(WRITE "${WORK_DIR}/${fault}/${name}" "${json}\n")

@@ -1,19 +1,20 @@
-# Makes WORK_DIR/schema the CycloneDX JSON schemas, as the npm package
-# PACKAGE (name@version) ships them in res/schema, once its tarball has the
-# pinned SHA512. npm fetches the tarball from the registry it is set up
-# with, into WORK_DIR, where it stays for the next run; TARBALL, when
-# given (a local copy, from -DSTRINGA_CYCLONEDX_LIBRARY_TARBALL=...), is
-# checked instead of fetching. Where npm cannot fetch it (no network, a
-# registry out of reach), the test is skipped with one line that says how to
-# supply it; under CI=true that fails instead.
-#   cmake -DNPM=npm -DPACKAGE=@scope/name@1.2.3 -DSHA512=<hex> -DWORK_DIR=dir [-DTARBALL=file]
-#         -P cyclonedx_schema.cmake
+# Makes WORK_DIR/OUTPUT the folder CONTENT (such as res/schema, or . for
+# all) of the npm package PACKAGE (name@version), once its tarball has the
+# pinned SHA512; nothing is read from the tarball before that. npm fetches
+# the tarball from the registry it is set up with, into WORK_DIR, where it
+# stays for the next run; TARBALL, when given (a local copy, from the cache
+# variable VARIABLE), is checked instead of fetching. Where npm cannot fetch
+# it (no network, a registry out of reach), the test is skipped with one
+# line that names the package and VARIABLE; under CI=true that fails
+# instead.
+#   cmake -DNPM=npm -DPACKAGE=@scope/name@1.2.3 -DSHA512=<hex> -DWORK_DIR=dir -DCONTENT=res/schema
+#         -DOUTPUT=schema -DVARIABLE=STRINGA_..._TARBALL [-DTARBALL=file] -P npm_package.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
-require_values(NPM PACKAGE SHA512 WORK_DIR)
+require_values(NPM PACKAGE SHA512 WORK_DIR CONTENT OUTPUT VARIABLE)
 
-file(REMOVE_RECURSE "${WORK_DIR}/schema" "${WORK_DIR}/unpacked")
+file(REMOVE_RECURSE "${WORK_DIR}/${OUTPUT}" "${WORK_DIR}/unpacked")
 if(NOT DEFINED TARBALL)
   # npm's name for the tarball: the package's, its scope's @ and / made -.
   string(REGEX REPLACE "^@" "" TARBALL "${PACKAGE}")
@@ -32,7 +33,7 @@ if(NOT DEFINED TARBALL)
         string(REGEX MATCH "[^\n]+\n*$" last_line "${output}")
         string(STRIP "${last_line}" last_line)
         message("Skipped: npm could not fetch ${PACKAGE} (${last_line}); give a copy of its tarball "
-                "with -DSTRINGA_CYCLONEDX_LIBRARY_TARBALL=<file> to check the bills of materials")
+                "with -D${VARIABLE}=<file> when configuring")
         return()
       endif()
       failure("npm pack ${PACKAGE} failed (${status}), or made no ${TARBALL}:\n${output}")
@@ -46,7 +47,13 @@ if(NOT actual STREQUAL SHA512)
   failure("${TARBALL} has the SHA512 ${actual},\n  not the pinned ${SHA512}")
   report_failures("${PACKAGE} (pinned in tests/package/CMakeLists.txt)")
 endif()
-file(ARCHIVE_EXTRACT INPUT "${TARBALL}" DESTINATION "${WORK_DIR}/unpacked" PATTERNS "package/res/schema/*")
-file(RENAME "${WORK_DIR}/unpacked/package/res/schema" "${WORK_DIR}/schema")
+if(CONTENT STREQUAL ".")
+  set(folder package)
+  file(ARCHIVE_EXTRACT INPUT "${TARBALL}" DESTINATION "${WORK_DIR}/unpacked")
+else()
+  set(folder package/${CONTENT})
+  file(ARCHIVE_EXTRACT INPUT "${TARBALL}" DESTINATION "${WORK_DIR}/unpacked" PATTERNS "${folder}/*")
+endif()
+file(RENAME "${WORK_DIR}/unpacked/${folder}" "${WORK_DIR}/${OUTPUT}")
 file(REMOVE_RECURSE "${WORK_DIR}/unpacked")
 report_failures("${PACKAGE}")

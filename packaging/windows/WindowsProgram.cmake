@@ -23,6 +23,9 @@ foreach(row IN LISTS supported_os)
   endif()
 endforeach()
 set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
+# The manifest's assemblyIdentity names the program by the version, in the
+# four numbers that an assembly's version has.
+set(STRINGA_MANIFEST_VERSION ${PROJECT_VERSION}.0)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/stringa.manifest.in ${generated_dir}/stringa.manifest @ONLY)
 
 # The version resource takes its numbers from project() and its Comments

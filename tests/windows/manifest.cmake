@@ -9,7 +9,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
-require_values(WRESTOOL XMLLINT PROGRAM WORK_DIR SUPPORTED_OS WINDOWS_FLOOR)
+require_values(WRESTOOL XMLLINT PROGRAM WORK_DIR SUPPORTED_OS WINDOWS_FLOOR VERSION)
 
 # The ids of the Windows from the floor on: each line of SUPPORTED_OS is
 # "<version> <id> <name>".
@@ -54,6 +54,19 @@ set(asm_v3 "namespace-uri()='urn:schemas-microsoft-com:asm.v3'")
 xpath("string(${assembly}/@manifestVersion)" manifest_version)
 if(NOT manifest_version STREQUAL "1.0")
   failure("no assembly element of manifestVersion 1.0 in the asm.v1 namespace")
+endif()
+# The assembly's identity, its first element, as Windows XP's side-by-side
+# loader requires it: the program's name and version, for x86.
+xpath("local-name(${assembly}/*[1])" first_element)
+set(identity "${assembly}/*[1][local-name()='assemblyIdentity' and namespace-uri()='urn:schemas-microsoft-com:asm.v1']")
+set(found_identity "${first_element}")
+foreach(attribute type name version processorArchitecture)
+  xpath("string(${identity}/@${attribute})" value)
+  string(APPEND found_identity " ${attribute}=${value}")
+endforeach()
+set(expected_identity "assemblyIdentity type=win32 name=stringa version=${VERSION}.0 processorArchitecture=x86")
+if(NOT found_identity STREQUAL expected_identity)
+  failure("the manifest opens with '${found_identity}', not '${expected_identity}'")
 endif()
 set(level "${assembly}/*[local-name()='trustInfo' and ${asm_v3}]/*[local-name()='security' and ${asm_v3}]")
 string(APPEND level "/*[local-name()='requestedPrivileges' and ${asm_v3}]")

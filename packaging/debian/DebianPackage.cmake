@@ -175,5 +175,5 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measures a built-in text and reports in I
 # The long description; cpack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "stringa measures a short text built into it and prints in Italian,
 on two lines, how many characters the text holds and how many times
-the lowercase letter a occurs in it. It reads no input and takes no
-options.")
+the lowercase letter a occurs in it.
+${STRINGA_INPUT_CLAIM}")

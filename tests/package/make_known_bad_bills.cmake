@@ -15,6 +15,11 @@
 #     plus_unencoded/    each purl's %2B as a plain '+' (and where none had
 #                        one, a '+' planted in its first tool's name);
 #     epoch_encoded/     its first tool's purl with an epoch, as %3A;
+#   <fault>/             the .deb alone, remade with one fault in its control
+#                        file (where the packages hold one):
+#     installed_size_off/     Installed-Size one KiB short;
+#     without_built_using/    no Built-Using;
+#     static_built_using_off/ Static-Built-Using without its last source;
 #   planted_library.map  MAP with a member of libplanted.a linked in;
 #   another_schema_package.tgz  an npm package whose schema accepts any bill.
 #   cmake -DPACKAGE_DIR=dir -DWORK_DIR=dir -DMAP=stringa.map -P make_known_bad_bills.cmake
@@ -104,6 +109,30 @@ foreach(fault invalid_type wrong_version wrong_hash wrong_tool packaging_version
     endif()
     get_filename_component(name "${bill}" NAME)
     file(WRITE "${WORK_DIR}/${fault}/${name}" "${json}\n")
+  endforeach()
+endforeach()
+
+file(GLOB debs "${PACKAGE_DIR}/*.deb")
+foreach(deb IN LISTS debs)
+  get_filename_component(name "${deb}" NAME)
+  foreach(fault installed_size_off without_built_using static_built_using_off)
+    set(tree "${WORK_DIR}/${fault}-tree")
+    execute_process(COMMAND dpkg-deb -R "${deb}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    file(READ "${tree}/DEBIAN/control" control)
+    if(fault STREQUAL "installed_size_off")
+      string(REGEX MATCH "\nInstalled-Size: ([0-9]+)" size "${control}")
+      math(EXPR size "${CMAKE_MATCH_1} - 1")
+      string(REGEX REPLACE "\nInstalled-Size: [0-9]+" "\nInstalled-Size: ${size}" control "${control}")
+    elseif(fault STREQUAL "without_built_using")
+      string(REGEX REPLACE "\nBuilt-Using: [^\n]*" "" control "${control}")
+    else()
+      string(REGEX REPLACE "(\nStatic-Built-Using: [^\n]*), [^,\n]+" "\\1" control "${control}")
+    endif()
+    file(WRITE "${tree}/DEBIAN/control" "${control}")
+    file(MAKE_DIRECTORY "${WORK_DIR}/${fault}")
+    execute_process(COMMAND dpkg-deb --root-owner-group --build "${tree}" "${WORK_DIR}/${fault}/${name}"
+                    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE "${tree}")
   endforeach()
 endforeach()
 

@@ -24,6 +24,7 @@ endfunction()
 #               [PROPERTIES <property> <value>...] [ARGS <-Dvalue>...] [COMMAND <command>...])
 function(stringa_check name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SCRIPT" "LABELS;PROPERTIES;ARGS;COMMAND")
+  set_property(GLOBAL APPEND PROPERTY stringa_checks ${name})
   stringa_command_file(command ${name} ${arg_COMMAND})
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${arg_ARGS} ${command} -P ${arg_SCRIPT})
   set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}"
@@ -36,6 +37,7 @@ endfunction()
 # EXPECT.
 function(stringa_check_rejects name fault)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "SCRIPT;EXPECT" "LABELS;PROPERTIES;ARGS;COMMAND")
+  set_property(GLOBAL APPEND PROPERTY stringa_proven_checks ${name})
   stringa_command_file(command ${name}.Rejects${fault}.check ${arg_COMMAND})
   stringa_command_file(check ${name}.Rejects${fault} ${CMAKE_COMMAND} ${arg_ARGS} ${command} -P ${arg_SCRIPT})
   add_test(NAME ${name}.Rejects${fault}
@@ -56,4 +58,18 @@ function(stringa_known_bad_row row out_fault out_values out_message)
   set(${out_fault} "${fault}" PARENT_SCOPE)
   set(${out_values} "${values}" PARENT_SCOPE)
   set(${out_message} "${message}" PARENT_SCOPE)
+endfunction()
+
+# Refuses, when the tests are configured, every check registered with
+# stringa_check that no stringa_check_rejects proves: a check without its
+# known-bad input could be weakened to pass anything, and nothing would say.
+function(stringa_require_proofs)
+  get_property(checks GLOBAL PROPERTY stringa_checks)
+  get_property(proven GLOBAL PROPERTY stringa_proven_checks)
+  foreach(check IN LISTS checks)
+    if(NOT check IN_LIST proven)
+      message(FATAL_ERROR "The check ${check} has no known-bad input: add a stringa_check_rejects for it "
+                          "beside it, one for each condition it tests")
+    endif()
+  endforeach()
 endfunction()

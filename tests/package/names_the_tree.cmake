@@ -14,12 +14,17 @@
 #              page's date is that time's, not the commit's
 #   given      a plain copy, configured with -DSTRINGA_COMMIT=<a commit>
 #   unknown    a plain copy of sources that name no commit: no commit named
-#   cmake -DSOURCE_DIR=dir -DWORK_DIR=dir -DCHANGE=none -DTEXT=debian/changelog
+# EXPECT (CHANGE where not given) says which of these the text is checked
+# for: a known-bad run makes the sources of one and expects another's.
+#   cmake -DSOURCE_DIR=dir -DWORK_DIR=dir -DCHANGE=none [-DEXPECT=none] -DTEXT=debian/changelog
 #         [-DTOOLCHAIN=file] -P names_the_tree.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
 require_values(SOURCE_DIR WORK_DIR CHANGE TEXT)
+if(NOT EXPECT)
+  set(EXPECT ${CHANGE})
+endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -75,8 +80,7 @@ if(CHANGE MATCHES "^(none|edit|untracked|archive|nested|epoch)$")
     file(ARCHIVE_EXTRACT INPUT "${WORK_DIR}/sources.tar" DESTINATION "${unpack_in}")
     set(sources "${unpack_in}/stringa")
     if(CHANGE STREQUAL "epoch")
-      set(epoch 1000000000)
-      set(configure_environment "SOURCE_DATE_EPOCH=${epoch}")
+      set(configure_environment "SOURCE_DATE_EPOCH=1000000000")
     endif()
   endif()
 elseif(CHANGE MATCHES "^(given|unknown)$")
@@ -103,14 +107,14 @@ endif()
 file(READ "${WORK_DIR}/build/${TEXT}" text)
 string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
 set(promise "same toolchain, it (comes out byte for byte the same|gives the same bytes)")
-if(CHANGE MATCHES "^(edit|untracked)$")
+if(EXPECT MATCHES "^(edit|untracked)$")
   if(NOT text MATCHES "commit ${commit}-modified")
     failure("${TEXT} of a tree with a change (${CHANGE}) does not name commit ${commit}-modified")
   endif()
   if(text MATCHES "${promise}")
     failure("${TEXT} of a tree with a change (${CHANGE}) makes the rebuild promise")
   endif()
-elseif(CHANGE STREQUAL "unknown")
+elseif(EXPECT STREQUAL "unknown")
   if(text MATCHES "commit [0-9a-f]+|${promise}|modified")
     failure("${TEXT} of sources that name no commit names one, a change or the rebuild promise")
   endif()
@@ -126,7 +130,8 @@ else()
     failure("${TEXT} names the commit of the repository that the sources were unpacked in")
   endif()
 endif()
-if(DEFINED epoch)
+if(EXPECT STREQUAL "epoch")
+  set(epoch 1000000000)
   execute_process(COMMAND env LC_ALL=C date -u -d @${epoch} +%Y-%m-%d OUTPUT_VARIABLE day
                   OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   file(STRINGS "${WORK_DIR}/build/debian/stringa.1" title REGEX "^\\.TH")

@@ -26,6 +26,9 @@ import subprocess
 import sys
 import tarfile
 
+# The checker beside this one, imported without writing its bytecode into
+# the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 from bill_true import linked_files, owner_of, package_fields  # noqa: E402
 

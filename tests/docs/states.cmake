@@ -1,4 +1,4 @@
-# Checks that FILE states each of PHRASES ('|' between them) word for word,
+# Checks that FILE (a document, or a text made from one) states each of PHRASES ('|' between them) word for word,
 # as a reader sees it (a line break a space, Markdown's emphasis dropped).
 # A failure names SOURCE, the file to mend, where FILE is made from it.
 #   cmake -DFILE=README.md -DPHRASES="a|b" [-DSOURCE=template] -P states.cmake

@@ -44,8 +44,8 @@ foreach(line IN LISTS os_release)
 endforeach()
 
 # The purl of the Debian package <package> at <version> for <architecture>
-# ("source" for a source package), in the canonical form that the purl
-# specification's reference parser, packageurl-js, writes:
+# ("source" for a source package), in the canonical form that the
+# reference parser of purls, packageurl-js, writes:
 # pkg:deb/<distribution>/<name>@<version>?arch=...&distro=..., the
 # qualifiers in name order, the '+' of a name percent-encoded (%2B), and a
 # version as it stands ('+' and an epoch's ':' are not encoded there). A

@@ -1,5 +1,5 @@
 // Reads a JSON array of purls on standard input and writes, for each, what
-// packageurl-js (the purl specification's reference parser, in the folder
+// packageurl-js (the reference parser of purls, in the folder
 // given as the first argument) makes of it: its parts and the canonical
 // form it writes back, or the error it refuses it with.
 //   node purls.js <packageurl-js folder> < purls.json

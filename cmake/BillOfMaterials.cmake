@@ -1,9 +1,9 @@
 # The bill of materials of a package, in CycloneDX 1.6 JSON, for the tools
 # of those who redistribute it: stringa with its version, commit and
 # licence; the tools that built it; the program as shipped, by its SHA-256;
-# and each component linked into it, by the Debian source package and
-# version it came from (and the sources that one was built from, for a
-# cross library), with its licence. Its only time is the build's
+# and each component linked into it, by its upstream name and version, the
+# Debian source package and version it came from (and the sources that one
+# was built from, for a cross compiler's runtime), and its licence. Its only time is the build's
 # one time (STRINGA_SOURCE_DATE_EPOCH), and its serial number is named by
 # its content: every rebuild gives the same bytes.
 #

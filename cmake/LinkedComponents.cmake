@@ -157,8 +157,8 @@ endfunction()
 # The Debian sources of <component> that the Built-Using field
 # <built_using> names, as "<source> <version>" items: those named as the
 # component is, or with a version after a dash (gcc-12 for gcc). A cross
-# library's own source (cross-toolchain-base) holds the sources it was
-# built from, and names them there.
+# compiler's own source (MinGW-w64's gcc-mingw-w64) is built from another's
+# (gcc-12), and names it there.
 function(stringa_upstream_sources out component built_using)
   set(${out} "")
   string(REPLACE ", " ";" entries "${built_using}")

@@ -28,6 +28,7 @@ when there is any.
 
 import argparse
 import hashlib
+import io
 import json
 import os
 import pathlib
@@ -210,7 +211,7 @@ def check_licence(where, expression, licensing):
 def program_bytes(package, path):
     if package.name.endswith(".deb"):
         run = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(package)], capture_output=True, check=True)
-        archive = tarfile.open(fileobj=__import__("io").BytesIO(run.stdout))
+        archive = tarfile.open(fileobj=io.BytesIO(run.stdout))
         member = archive.extractfile("./" + path)
     elif package.name.endswith(".zip"):
         return zipfile.ZipFile(package).read(path)
@@ -301,8 +302,10 @@ def main():
                 fault(f"{where}: gives {name} the licences {expressions}, not [{expected['licence']!r}]")
             for expression in expressions:
                 check_licence(f"{where}: {name}", expression or "", licensing)
-            check_purl(f"{where}: {name}", library.get("purl", ""), expected["purl"], parsed) \
-                if library.get("purl") in parsed else fault(f"{where}: {name} has no purl")
+            if library.get("purl") in parsed:
+                check_purl(f"{where}: {name}", library["purl"], expected["purl"], parsed)
+            else:
+                fault(f"{where}: {name} has no purl")
             ancestors = library.get("pedigree", {}).get("ancestors", [])
             for ancestor in ancestors:
                 if ancestor.get("purl") not in parsed:

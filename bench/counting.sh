@@ -1,11 +1,13 @@
 #!/bin/sh
-# Counting speed at 32 KiB and 1 MiB: stringa's ciclo against the ceiling
-# of reading the text 16 bytes at a time, and std::count, as medians of
-# repeated runs, with the CPU and the compiler that the figures belong to.
-# Fails when ciclo runs at less than its target's goal of the ceiling, when
-# half-speed counting meets that goal, or when a loop gives a wrong result.
+# Counting speed at 1 KiB, 32 KiB and 1 MiB: count_matches, the loop behind
+# stringa's ciclo, against the ceiling of reading the text 16 bytes at a
+# time, with a loads-only loop and std::count, as medians of repeated runs,
+# with the CPU and the compiler that the figures belong to. Fails when
+# count_matches runs at less than its target's goal of the ceiling in each
+# of three tries, when counting with a quarter's loss meets a goal in any
+# try, or when a loop gives a wrong result.
 #
-#   bench/counting.sh [PRESET] [REPETITIONS]    default: release 15
+#   bench/counting.sh [PRESET] [REPETITIONS]    default: release 21
 #
 # PRESET is release (x86-64 Linux), linux-i686 (32-bit x86 Linux, run
 # natively: the SSE2 version of the loop) or windows-x86 (run under Wine),
@@ -13,17 +15,17 @@
 set -eu
 cd "$(dirname "$0")/.."
 preset=${1:-release}
-repetitions=${2:-15}
+repetitions=${2:-21}
 build=build/$preset
 
 # Each target's goals at 32 KiB and at 1 MiB, set from the spread of its
-# ratios over repeated runs, quiet and busy (bench/counting_spread.sh,
-# bench/README.md): midway between the least sound ratio seen and the
-# greatest half-speed one.
+# ratios over repeated runs, busy and pinned to two cores
+# (bench/counting_spread.sh, bench/README.md): 8% above the greatest ratio
+# that counting with a quarter's loss reached.
 case $preset in
-release) goals="0.49 0.53" ;;
-linux-i686) goals="0.45 0.52" ;;
-windows-x86) goals="0.47 0.54" ;;
+release) goals="0.77 0.82" ;;
+linux-i686) goals="0.73 0.82" ;;
+windows-x86) goals="0.77 0.82" ;;
 *)
     echo "counting.sh: no goal for the preset '$preset'" >&2
     exit 2
@@ -41,7 +43,8 @@ bench() {
 }
 
 # The check of the counts, proven first: held to a wrong count, the bench
-# must fail before it times anything.
+# must fail before it times anything. (The check of the ceiling and the
+# goals are proven inside every run.)
 # shellcheck disable=SC2086 # the two goals, one word each
 if planted=$(bench 1 $goals --planted-miscount); then
     echo "FAILED: counting_bench passes a run whose counts are wrong: its check of the counts is not run"

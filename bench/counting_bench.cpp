@@ -1,24 +1,27 @@
-// Counting speed: stringa::ciclo against the ceiling of reading the same
-// bytes 16 at a time (read_ceiling), and std::count for scale, at 32 KiB
-// (the text stays in the L1 cache) and at 1 MiB. Prints the median rate of
-// each over repeated runs, and the ratio of ciclo's to the ceiling's with
-// the goal and the margin: a ratio of two rates taken side by side holds
-// on a busy machine, where the rates themselves do not.
+// Counting speed: count_matches, the loop behind stringa::ciclo, against
+// the ceiling of reading the same bytes 16 at a time (read_ceiling), at
+// 1 KiB, at 32 KiB (the text stays in the L1 cache) and at 1 MiB. Prints
+// the rate of each loop, and of std::count for scale, with the ratio of
+// count_matches's rate to the ceiling's, its goal and its margin: a ratio of
+// two rates taken side by side holds on a busy machine, where the rates
+// themselves do not. The loads-only loop shows how near the load limit the
+// ceiling is.
 //
-// It fails when ciclo runs at less than its goal of the ceiling at either
-// size (GOAL_32K, GOAL_1M: the ratio differs between the sizes); and, so
-// that each goal is proven on every run, when counting at half ciclo's
-// speed (ciclo run twice over the text) meets it. Before timing anything,
-// it checks that each loop gives what it must.
+// It fails when count_matches runs at less than its goal's share of the
+// ceiling at 32 KiB or at 1 MiB (GOAL_32K, GOAL_1M: the ratio differs
+// between the sizes) in each of three tries, and, so that each goal is
+// proven on every run, when counting with a quarter's loss (a third more
+// work per call) meets it in any try. Before timing anything, it
+// checks that each loop gives what it must, and that the check of the
+// ceiling rejects a ceiling that reads only a quarter of the text.
 //
 //   counting_bench REPETITIONS GOAL_32K GOAL_1M [--planted-miscount]
 //
-// With --planted-miscount, ciclo is held to a count one higher than the
-// right one: the run must fail before it times anything.
+// With --planted-miscount, count_matches is held to a count one higher than
+// the right one: the run must fail before it times anything.
 
-#include "cout_redirect.h"
+#include "count_matches.h"
 #include "read_ceiling.h"
-#include "stringa.h"
 
 #include <algorithm>
 #include <array>
@@ -26,11 +29,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <span>
-#include <sstream>
-#include <streambuf>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,14 +56,6 @@ constexpr const char* compiler = "Clang " __clang_version__;
 constexpr const char* compiler = "GCC " __VERSION__;
 #endif
 
-// Swallows the report lines, so that what is measured is the counting and
-// the formatting of one line, not a terminal.
-class null_buffer : public std::streambuf {
-protected:
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-    std::streamsize xsputn(const char_type* /*s*/, std::streamsize n) override { return n; }
-};
-
 // One byte in 64 is the sought 'a'.
 std::string benchmark_text(std::size_t size) {
     std::string text(size, 'b');
@@ -69,68 +65,144 @@ std::string benchmark_text(std::size_t size) {
     return text;
 }
 
-// Counting at half of ciclo's speed: ciclo's own loop, run twice over the
-// text, as a change that halved it would.
-void count_at_half_speed(stringa& record) {
-    record.ciclo();
-    record.ciclo();
+// Counting with a quarter's loss: count_matches, then a third of the text
+// again, so that each call does a third more counting work, as a change
+// that cost the loop a quarter of its speed would.
+std::uint32_t count_with_a_quarters_loss(std::string_view bytes) {
+    return count_matches(bytes, sought) + count_matches(bytes.substr(0, bytes.size() / 3), sought);
 }
 
-// Fails unless ciclo counts what std::count counts, twice over for the
-// half-speed count, and the ceiling gives the OR of every byte: a rate is
-// worth nothing when the loop does not do its work. `planted_miscount` is
-// added to what ciclo must count, as if it counted that many too few: the
-// known-bad run that proves the check.
-bool counts_agree(const std::string& text, int planted_miscount) {
-    const auto expected = std::count(text.begin(), text.end(), sought) + planted_miscount;
-    std::ostringstream written;
-    {
-        const cout_redirect captured(written.rdbuf());
-        stringa record(text, sought, 0, 0);
-        record.lunghezza();
-        record.ciclo();
-        count_at_half_speed(record);
-    }
-    std::ostringstream wanted;
-    wanted << "La tua stringa e lunga " << text.size() << " caratteri\n"
-           << "Il carattere '" << sought << "' appare " << expected << " volte.\n"
-           << "Il carattere '" << sought << "' appare " << 2 * expected << " volte.\n"
-           << "Il carattere '" << sought << "' appare " << 3 * expected << " volte.\n";
+std::uint32_t plain_count(std::string_view bytes) {
+    return static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), sought));
+}
+
+// Fails unless count_matches, and counting with a quarter's loss, count
+// what std::count counts: a rate is worth nothing when the loop does not
+// do its work. `planted_miscount` is added to what count_matches must
+// count, as if it counted that many too few: the known-bad run that proves
+// the check.
+bool counts_agree(std::string_view text, std::uint32_t planted_miscount) {
+    const std::uint32_t expected = plain_count(text) + planted_miscount;
+    const std::uint32_t counted = count_matches(text, sought);
+    const std::uint32_t expected_with_loss = plain_count(text) + plain_count(text.substr(0, text.size() / 3));
+    const std::uint32_t counted_with_loss = count_with_a_quarters_loss(text);
     bool agree = true;
-    if (written.str() != wanted.str()) {
-        std::cout << "FAILED: for " << text.size() << " bytes stringa wrote\n"
-                  << written.str() << "where std::count gives\n"
-                  << wanted.str();
+    if (counted != expected) {
+        std::cout << "FAILED: for " << text.size() << " bytes count_matches counts " << counted
+                  << " where std::count gives " << expected << "\n";
         agree = false;
     }
-    std::uint32_t all_bytes = 0;
-    for (const char byte : text) {
-        all_bytes |= static_cast<unsigned char>(byte);
-    }
-    const std::uint32_t read = read_ceiling(text);
-    if (read != all_bytes) {
-        std::cout << "FAILED: for " << text.size() << " bytes the read ceiling gives " << read
-                  << ", the OR of the bytes is " << all_bytes << "\n";
+    if (counted_with_loss != expected_with_loss) {
+        std::cout << "FAILED: for " << text.size() << " bytes counting with a quarter's loss counts "
+                  << counted_with_loss << " where std::count gives " << expected_with_loss << "\n";
         agree = false;
     }
     return agree;
 }
 
-// The rate of `count_once` over `size` bytes, in GiB/s: called over and over
-// until 50 ms have passed, long beside the clock's resolution and short
-// beside the changes of a busy machine's load.
-template <typename Count> double gib_per_second(std::size_t size, Count count_once) {
+// The text that the ceiling is checked with: `text` with its first, middle
+// and last bytes each given a bit that no other byte has, so that a ceiling
+// that skips any of the three parts they are in gives too little.
+std::string marked_text(std::string text) {
+    constexpr std::array<unsigned char, 3> marks{0x04U, 0x08U, 0x10U};
+    for (const char byte : text) {
+        for (const unsigned char mark : marks) {
+            if ((static_cast<unsigned char>(byte) & mark) != 0) {
+                throw std::logic_error("the benchmark text already has a byte with a mark's bit");
+            }
+        }
+    }
+    const std::array<std::size_t, 3> places{0, text.size() / 2, text.size() - 1};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const auto marked =
+            static_cast<unsigned char>(static_cast<unsigned char>(text[places.at(i)]) | marks.at(i));
+        text[places.at(i)] = static_cast<char>(marked);
+    }
+    return text;
+}
+
+using ceiling_function = std::function<std::uint32_t(std::span<const char>)>;
+
+// Whether `ceiling` gives the OR of every byte of `marked`.
+bool ceiling_reads_everything(const ceiling_function& ceiling, std::span<const char> marked) {
+    std::uint32_t all_bytes = 0;
+    for (const char byte : marked) {
+        all_bytes |= static_cast<unsigned char>(byte);
+    }
+    return ceiling(marked) == all_bytes;
+}
+
+// Fails unless the ceiling reads every byte of the text, and unless the
+// check of that rejects each ceiling that reads only one quarter of it: the
+// known-bad ceilings, checked on every run.
+bool ceiling_agrees(const std::string& text) {
+    const std::string marked = marked_text(text);
+    bool agree = true;
+    if (!ceiling_reads_everything(read_ceiling, marked)) {
+        std::cout << "FAILED: for " << text.size() << " bytes the read ceiling gives " << read_ceiling(marked)
+                  << ", which is not the OR of every byte\n";
+        agree = false;
+    }
+    for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+        const auto reads_one_quarter = [quarter](std::span<const char> bytes) {
+            const std::size_t size = bytes.size() / 4;
+            return read_ceiling(bytes.subspan(quarter * size, quarter == 3 ? bytes.size() - 3 * size : size));
+        };
+        if (ceiling_reads_everything(reads_one_quarter, marked)) {
+            std::cout << "FAILED: for " << text.size() << " bytes the check of the read ceiling passes "
+                      << "a ceiling that reads only quarter " << quarter + 1 << " of 4\n";
+            agree = false;
+        }
+    }
+    return agree;
+}
+
+// The loops timed, in the order of the report's columns.
+enum loop_index : std::size_t { counting, quarters_loss, ceiling, loads, std_count, loop_count };
+
+// The best rate of each loop over one repetition, in GiB/s. The loops take
+// turns, one batch each, until `duration` has passed, so that each sees the
+// machine as busy as the others do; a batch makes calls over the same text
+// for about 4 MiB in all, read the clock once, long beside the clock's cost
+// (under 0.1%) and short beside a busy machine's interruptions. A loop's
+// fastest batch is the one least disturbed, and the same for each loop.
+std::array<double, loop_count> best_rates(std::span<const char> text,
+                                          std::chrono::duration<double> duration) {
+    // Keep the compiler from counting once, outside the loop that times
+    // it: the text is reached through a pointer read afresh each time, and
+    // each result is stored where it must be kept.
+    const char* volatile text_data = text.data();
+    volatile std::uint32_t kept_result = 0;
+    const std::size_t size = text.size();
+    const auto text_again = [&text_data, size] { return std::string_view(text_data, size); };
+
     using clock = std::chrono::steady_clock;
+    const std::size_t calls_per_batch =
+        std::max<std::size_t>(1, (std::size_t{4} << 20U) / std::max<std::size_t>(size, 1));
+    std::array<std::chrono::duration<double>, loop_count> fastest{};
+    fastest.fill(std::chrono::duration<double>::max());
+    const auto time_batch = [&](loop_index loop, const auto& call) {
+        const auto batch_start = clock::now();
+        for (std::size_t i = 0; i < calls_per_batch; ++i) {
+            call();
+        }
+        fastest.at(loop) =
+            std::min<std::chrono::duration<double>>(fastest.at(loop), clock::now() - batch_start);
+    };
     const auto start = clock::now();
-    std::uint64_t calls = 0;
-    std::chrono::duration<double> elapsed{};
-    do {
-        count_once();
-        ++calls;
-        elapsed = clock::now() - start;
-    } while (elapsed.count() < 0.05);
-    const double bytes = static_cast<double>(calls) * static_cast<double>(size);
-    return bytes / elapsed.count() / (1024.0 * 1024.0 * 1024.0);
+    while (clock::now() - start < duration) {
+        time_batch(counting, [&] { kept_result = count_matches(text_again(), sought); });
+        time_batch(quarters_loss, [&] { kept_result = count_with_a_quarters_loss(text_again()); });
+        time_batch(ceiling, [&] { kept_result = read_ceiling(text_again()); });
+        time_batch(loads, [&] { loads_only(text_again()); });
+        time_batch(std_count, [&] { kept_result = plain_count(text_again()); });
+    }
+    std::array<double, loop_count> rates{};
+    const double bytes = static_cast<double>(calls_per_batch) * static_cast<double>(size);
+    for (std::size_t loop = 0; loop < loop_count; ++loop) {
+        rates.at(loop) = bytes / fastest.at(loop).count() / (1024.0 * 1024.0 * 1024.0);
+    }
+    return rates;
 }
 
 double median(std::vector<double> values) {
@@ -138,103 +210,142 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-struct rates {
-    double ciclo;
-    double half_speed;
-    double ceiling;
-    double std_count;
-    // Medians of the ratios of each repetition's rates, taken one right
-    // after another: the machine's load changes between repetitions, and
-    // a ratio of rates taken side by side holds where the rates do not.
+struct measured {
+    std::array<double, loop_count> rates;
+    // Medians of each repetition's ratios: the machine's load changes
+    // between repetitions, and a ratio of rates taken side by side holds
+    // where the rates do not.
     double ratio;
-    double half_speed_ratio;
+    double loss_ratio;
+    double ceiling_of_limit;
 };
 
-// The median rates and ratios of `repetitions` runs of each way of
-// counting, taken in turn so that each sees the machine as busy as the
-// others do.
-rates measure(const std::string& text, int repetitions) {
-    // Keep the compiler from counting once, outside the loop that times
-    // it: the text is reached through a pointer read afresh each time, and
-    // each result is stored where it must be kept.
-    const char* volatile text_data = text.data();
-    volatile std::size_t kept_result = 0;
-    const std::size_t size = text.size();
-    const auto text_again = [&text_data, size] { return std::span<const char>(text_data, size); };
-
-    null_buffer sink;
-    const cout_redirect silenced(&sink);
-    // The count wraps as 32-bit addition does, which costs nothing.
-    stringa record(text, sought, 0, 0);
-    record.lunghezza();
-
-    std::vector<double> ciclo;
-    std::vector<double> half_speed;
-    std::vector<double> ceiling;
-    std::vector<double> std_count;
+// The medians of the best rates and of their ratios, over the repetitions
+// at one size.
+measured summarise(const std::vector<std::array<double, loop_count>>& repetitions) {
+    std::array<std::vector<double>, loop_count> rates;
     std::vector<double> ratio;
-    std::vector<double> half_speed_ratio;
-    for (int i = 0; i < repetitions; ++i) {
-        ciclo.push_back(gib_per_second(size, [&record] { record.ciclo(); }));
-        half_speed.push_back(gib_per_second(size, [&record] { count_at_half_speed(record); }));
-        ceiling.push_back(gib_per_second(size, [&] { kept_result = read_ceiling(text_again()); }));
-        std_count.push_back(gib_per_second(size, [&] {
-            const std::span<const char> bytes = text_again();
-            kept_result = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), sought));
-        }));
-        ratio.push_back(ciclo.back() / ceiling.back());
-        half_speed_ratio.push_back(half_speed.back() / ceiling.back());
+    std::vector<double> loss_ratio;
+    std::vector<double> ceiling_of_limit;
+    for (const std::array<double, loop_count>& best : repetitions) {
+        for (std::size_t loop = 0; loop < loop_count; ++loop) {
+            rates.at(loop).push_back(best.at(loop));
+        }
+        ratio.push_back(best[counting] / best[ceiling]);
+        loss_ratio.push_back(best[quarters_loss] / best[ceiling]);
+        ceiling_of_limit.push_back(best[ceiling] / best[loads]);
     }
-    return {median(ciclo),     median(half_speed), median(ceiling),
-            median(std_count), median(ratio),      median(half_speed_ratio)};
+    measured result{};
+    for (std::size_t loop = 0; loop < loop_count; ++loop) {
+        result.rates.at(loop) = median(rates.at(loop));
+    }
+    result.ratio = median(ratio);
+    result.loss_ratio = median(loss_ratio);
+    result.ceiling_of_limit = median(ceiling_of_limit);
+    return result;
 }
 
-int run(int repetitions, const std::array<double, 2>& goals, int planted_miscount) {
-    constexpr auto sizes = std::to_array<std::size_t>({std::size_t{32} << 10U, std::size_t{1} << 20U});
+struct size_and_goal {
+    std::size_t size{};
+    std::optional<double> goal;
+};
+
+// Measures every size: each repetition measures each size in turn, so that
+// the repetitions of each size are spread over the whole try and see the
+// machine's changes of load alike.
+std::vector<measured> measure(const std::vector<std::string>& texts, int repetitions) {
+    std::vector<std::vector<std::array<double, loop_count>>> repeated(texts.size());
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            repeated.at(i).push_back(best_rates(texts[i], std::chrono::milliseconds(40)));
+        }
+    }
+    std::vector<measured> results;
+    results.reserve(repeated.size());
+    for (const auto& repetitions_of_one_size : repeated) {
+        results.push_back(summarise(repetitions_of_one_size));
+    }
+    return results;
+}
+
+struct verdict {
+    bool fast_enough;
+    bool sees_a_quarters_loss;
+};
+
+// Prints one try's table, and holds each ratio to its size's goal.
+verdict report(const std::array<size_and_goal, 3>& sizes, const std::vector<measured>& results) {
+    std::cout
+        << "     size  count_matches  quarter's loss  read ceiling  loads only  std::count   ratio   goal  "
+           "margin  loss ratio  ceiling/loads\n";
+    verdict found{true, true};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::size_t kib = sizes.at(i).size >> 10U;
+        const measured& m = results.at(i);
+        const auto& r = m.rates;
+        std::cout << std::setw(5) << kib << " KiB" << std::setw(15) << r[counting] << std::setw(16)
+                  << r[quarters_loss] << std::setw(14) << r[ceiling] << std::setw(12) << r[loads]
+                  << std::setw(12) << r[std_count] << std::setw(8) << m.ratio;
+        const std::optional<double> goal = sizes.at(i).goal;
+        if (goal) {
+            const double margin = 100.0 * (m.ratio / *goal - 1.0);
+            std::cout << std::setw(7) << *goal << std::setw(7) << std::setprecision(0) << std::showpos
+                      << margin << std::noshowpos << "%" << std::setprecision(2);
+        } else {
+            std::cout << std::setw(7) << "-" << std::setw(8) << "-";
+        }
+        std::cout << std::setw(12) << m.loss_ratio << std::setw(15) << m.ceiling_of_limit << "\n";
+        if (goal && m.ratio < *goal) {
+            std::cout << "  at " << kib << " KiB count_matches runs at " << m.ratio
+                      << " of the read ceiling, below its goal of " << *goal << "\n";
+            found.fast_enough = false;
+        }
+        if (goal && m.loss_ratio >= *goal) {
+            std::cout << "FAILED: at " << kib << " KiB counting with a quarter's loss runs at "
+                      << m.loss_ratio << " of the read ceiling, which meets the goal of " << *goal
+                      << ": the goal would not see such a loss; raise it\n";
+            found.sees_a_quarters_loss = false;
+        }
+    }
+    return found;
+}
+
+int run(int repetitions, const std::array<size_and_goal, 3>& sizes, std::uint32_t planted_miscount) {
     std::vector<std::string> texts;
     bool agree = true;
-    for (const std::size_t size : sizes) {
-        texts.push_back(benchmark_text(size));
+    for (const size_and_goal& size : sizes) {
+        texts.push_back(benchmark_text(size.size));
         agree = counts_agree(texts.back(), planted_miscount) && agree;
+        agree = ceiling_agrees(texts.back()) && agree;
     }
     if (!agree) {
         return 1;
     }
 
+    // A busy machine can slow counting more than the ceiling for seconds at
+    // a time (another program on the same core takes the vector units that
+    // counting needs more of). So a try that falls short is tried again, up
+    // to `tries` times; counting with a quarter's loss must fall short of
+    // the goals in every try, or the goals could not see such a loss.
+    constexpr int tries = 3;
     std::cout << "compiler: " << compiler << "\n"
-              << "medians of " << repetitions
-              << " runs, in GiB/s; goal: ciclo at least the goal's share of the "
-              << "read ceiling, and half-speed counting below it\n"
-              << std::fixed << std::setprecision(2)
-              << "  size      ciclo  half speed  read ceiling  std::count   ratio   goal  margin  half-speed "
-                 "ratio\n";
-    bool fast_enough = true;
-    bool goal_sees_half_speed = true;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::string& text = texts[i];
-        const double goal = goals.at(i);
-        const rates measured = measure(text, repetitions);
-        const double ratio = measured.ratio;
-        const double half_speed_ratio = measured.half_speed_ratio;
-        const double margin = 100.0 * (ratio / goal - 1.0);
-        std::cout << std::setw(5) << (text.size() >> 10U) << " KiB" << std::setw(8) << measured.ciclo
-                  << std::setw(12) << measured.half_speed << std::setw(14) << measured.ceiling
-                  << std::setw(12) << measured.std_count << std::setw(8) << ratio << std::setw(7) << goal
-                  << std::setw(7) << std::setprecision(0) << std::showpos << margin << std::noshowpos << "%"
-                  << std::setprecision(2) << std::setw(18) << half_speed_ratio
-                  << (ratio < goal ? "  FAILED: ciclo is below the goal" : "")
-                  << (half_speed_ratio >= goal ? "  FAILED: half speed meets the goal" : "") << "\n";
-        fast_enough = fast_enough && ratio >= goal;
-        goal_sees_half_speed = goal_sees_half_speed && half_speed_ratio < goal;
+              << "medians of " << repetitions << " repetitions, in GiB/s, " << ceiling_accumulators
+              << " loads in flight; goal: count_matches at least the goal's share of the read ceiling,\n"
+              << "and counting with a quarter's loss below it, in every try\n"
+              << std::fixed << std::setprecision(2);
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        std::cout << "try " << attempt << " of at most " << tries << "\n";
+        const verdict found = report(sizes, measure(texts, repetitions));
+        if (!found.sees_a_quarters_loss) {
+            return 1;
+        }
+        if (found.fast_enough) {
+            return 0;
+        }
     }
-    if (!fast_enough) {
-        std::cout << "FAILED: ciclo runs at less than its goal's share of the read ceiling\n";
-    }
-    if (!goal_sees_half_speed) {
-        std::cout << "FAILED: counting at half speed meets a goal, which would not see such a slowdown: "
-                     "raise the goal\n";
-    }
-    return fast_enough && goal_sees_half_speed ? 0 : 1;
+    std::cout << "FAILED: count_matches runs at less than its goal's share of the read ceiling in each of "
+              << tries << " tries\n";
+    return 1;
 }
 
 } // namespace
@@ -248,18 +359,20 @@ int main(int argc, char** argv) {
             return 2;
         }
         const int repetitions = std::stoi(args[1]);
-        const std::array<double, 2> goals{std::stod(args[2]), std::stod(args[3])};
-        const bool goals_are_shares =
-            std::all_of(goals.begin(), goals.end(), [](double g) { return g > 0.0 && g < 1.0; });
-        if (repetitions < 1 || !goals_are_shares) {
-            std::cerr << "counting_bench: REPETITIONS must be at least 1 and each goal between 0 and 1\n";
+        const double goal_32k = std::stod(args[2]);
+        const double goal_1m = std::stod(args[3]);
+        if (repetitions < 1 || goal_32k <= 0.0 || goal_1m <= 0.0) {
+            std::cerr << "counting_bench: REPETITIONS must be at least 1 and each goal above 0\n";
             return 2;
         }
         if (!__builtin_cpu_supports("sse2")) {
             std::cerr << "counting_bench: this CPU has no SSE2, which the read ceiling needs\n";
             return 2;
         }
-        return run(repetitions, goals, planted ? 1 : 0);
+        const std::array<size_and_goal, 3> sizes{{{std::size_t{1} << 10U, std::nullopt},
+                                                  {std::size_t{32} << 10U, goal_32k},
+                                                  {std::size_t{1} << 20U, goal_1m}}};
+        return run(repetitions, sizes, planted ? 1 : 0);
     } catch (const std::exception& error) {
         std::cerr << "counting_bench: " << error.what() << '\n';
         return 2;

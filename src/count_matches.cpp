@@ -3,6 +3,18 @@
 #include <cstddef>
 #include <span>
 
+// x86 with GCC or Clang counts in SSE2 rounds: everywhere on x86-64, and in
+// the SSE2 version on 32-bit x86. Elsewhere the compiler vectorises the
+// blocks below for its own processor.
+// NOLINTBEGIN(cppcoreguidelines-macro-usage)
+#if defined(__GNUC__) && (defined(__SSE2__) || STRINGA_COUNT_MATCHES_PICKS_SSE2)
+#define STRINGA_COUNT_MATCHES_IN_ROUNDS 1
+#include "count_in_rounds.h"
+#else
+#define STRINGA_COUNT_MATCHES_IN_ROUNDS 0
+#endif
+// NOLINTEND(cppcoreguidelines-macro-usage)
+
 namespace {
 
 // Counts the matches in at most 255 bytes, the most a byte-wide counter
@@ -36,6 +48,21 @@ template <std::size_t Extent>
     return total + count_in_block(std::span<const char>(bytes.data(), bytes.size()), sought);
 }
 
+#if STRINGA_COUNT_MATCHES_IN_ROUNDS
+// The blocks' loop for the bytes before the first 16-byte boundary, the
+// rounds from there, and the blocks' loop again for the fewer than 192
+// bytes left.
+[[gnu::target("sse2"), gnu::always_inline]] inline std::uint32_t count_in_sse2_rounds(std::string_view bytes,
+                                                                                      char sought) {
+    constexpr std::size_t rounds_per_widening = 63;
+    const std::size_t head = bytes_before_rounds(bytes);
+    std::uint32_t total = count_in_blocks(bytes.substr(0, head), sought);
+    bytes.remove_prefix(head);
+    total += count_in_rounds<rounds_per_widening>(bytes, sought);
+    return total + count_in_blocks(bytes, sought);
+}
+#endif
+
 } // namespace
 
 #if STRINGA_COUNT_MATCHES_PICKS_SSE2
@@ -45,7 +72,7 @@ std::uint32_t count_matches_baseline(std::string_view bytes, char sought) {
 }
 
 [[gnu::target("sse2")]] std::uint32_t count_matches_sse2(std::string_view bytes, char sought) {
-    return count_in_blocks(bytes, sought);
+    return count_in_sse2_rounds(bytes, sought);
 }
 
 bool cpu_has_sse2() {
@@ -61,6 +88,12 @@ count_function chosen_count_matches() {
 
 std::uint32_t count_matches(std::string_view bytes, char sought) {
     return chosen_count_matches()(bytes, sought);
+}
+
+#elif STRINGA_COUNT_MATCHES_IN_ROUNDS
+
+std::uint32_t count_matches(std::string_view bytes, char sought) {
+    return count_in_sse2_rounds(bytes, sought);
 }
 
 #else

@@ -1,5 +1,6 @@
 #include "count_matches.h"
 #include "counting_versions.h"
+#include "only_matches.h"
 #include "scattered_text.h"
 
 #include <doctest/doctest.h>
@@ -24,17 +25,12 @@ std::uint32_t expected_count(std::string_view bytes, char sought) {
     return static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), sought));
 }
 
-// Sizes around the 224-byte blocks, the 255 bytes a block's counter could
-// hold, and the 16- and 32-byte vectors, and texts of many blocks.
-constexpr auto sizes = std::to_array<std::size_t>(
-    {0, 1, 15, 16, 17, 31, 32, 33, 223, 224, 225, 254, 255, 256, 447, 448, 449, 4096, 70001, 300001});
-
 } // namespace
 
 TEST_CASE("count_matches.MatchesAPlainCountAroundBlockAndVectorBoundaries") {
     for (const counter& c : counters_here()) {
         SUBCASE(c.name) {
-            for (const std::size_t size : sizes) {
+            for (const std::size_t size : counting_sizes) {
                 CAPTURE(size);
                 const std::string text = scattered_text(size);
                 CHECK(c.count(text, 'x') == expected_count(text, 'x'));
@@ -48,10 +44,7 @@ TEST_CASE("count_matches.MatchesAPlainCountAroundBlockAndVectorBoundaries") {
 TEST_CASE("count_matches.CountsEveryByteOfATextOfOnlyMatches") {
     for (const counter& c : counters_here()) {
         SUBCASE(c.name) {
-            for (const std::size_t size : sizes) {
-                CAPTURE(size);
-                CHECK(c.count(std::string(size, 'x'), 'x') == size);
-            }
+            check_counts_every_byte_of_only_matches(c.count);
         }
     }
 }

@@ -2,7 +2,9 @@
 // each run on its own: a framework setting that passes one of them would
 // pass a broken unit test too.
 #include "captured_output.h"
+#include "count_matches.h"
 #include "guarded_counting.h"
+#include "only_matches.h"
 
 #include <doctest/doctest.h>
 
@@ -46,3 +48,34 @@ TEST_CASE("KnownBad.ACountThatReadsPastTheEnd") {
     };
     count_within_guard_pages(count_reading_past_the_end, 64);
 }
+
+// x86's SSE2 rounds, with their byte counters widened every 64 rounds where
+// 63 is the most that is safe: a lane of texts made only of the sought byte
+// reaches 256 and wraps, which the test of such texts must see.
+#if defined(__GNUC__) && (defined(__SSE2__) || STRINGA_COUNT_MATCHES_PICKS_SSE2)
+#include "count_in_rounds.h"
+
+namespace {
+[[gnu::target("sse2")]] std::uint32_t count_widening_every_64_rounds(std::string_view bytes, char sought) {
+    constexpr std::size_t too_many_rounds = 64;
+    const auto plain_count = [sought](std::string_view part) {
+        return static_cast<std::uint32_t>(std::count(part.begin(), part.end(), sought));
+    };
+    const std::size_t head = bytes_before_rounds(bytes);
+    std::uint32_t total = plain_count(bytes.substr(0, head));
+    bytes.remove_prefix(head);
+    total += count_in_rounds<too_many_rounds>(bytes, sought);
+    return total + plain_count(bytes);
+}
+} // namespace
+
+TEST_CASE("KnownBad.ACounterWidenedEvery64Rounds") {
+#if STRINGA_COUNT_MATCHES_PICKS_SSE2
+    if (!cpu_has_sse2()) {
+        MESSAGE("not run: this CPU lacks SSE2");
+        return;
+    }
+#endif
+    check_counts_every_byte_of_only_matches(count_widening_every_64_rounds);
+}
+#endif

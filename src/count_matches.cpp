@@ -49,17 +49,15 @@ template <std::size_t Extent>
 }
 
 #if STRINGA_COUNT_MATCHES_IN_ROUNDS
-// The blocks' loop for the bytes before the first 16-byte boundary, the
-// rounds from there, and the blocks' loop again for the fewer than 192
-// bytes left.
+// Texts shorter than a round are counted faster by the blocks' loop, which
+// has less to set up.
 [[gnu::target("sse2"), gnu::always_inline]] inline std::uint32_t count_in_sse2_rounds(std::string_view bytes,
                                                                                       char sought) {
     constexpr std::size_t rounds_per_widening = 63;
-    const std::size_t head = bytes_before_rounds(bytes);
-    std::uint32_t total = count_in_blocks(bytes.substr(0, head), sought);
-    bytes.remove_prefix(head);
-    total += count_in_rounds<rounds_per_widening>(bytes, sought);
-    return total + count_in_blocks(bytes, sought);
+    if (bytes.size() < round_size) {
+        return count_in_blocks(bytes, sought);
+    }
+    return count_in_rounds<rounds_per_widening>(bytes, sought);
 }
 #endif
 

@@ -58,14 +58,10 @@ TEST_CASE("KnownBad.ACountThatReadsPastTheEnd") {
 namespace {
 [[gnu::target("sse2")]] std::uint32_t count_widening_every_64_rounds(std::string_view bytes, char sought) {
     constexpr std::size_t too_many_rounds = 64;
-    const auto plain_count = [sought](std::string_view part) {
-        return static_cast<std::uint32_t>(std::count(part.begin(), part.end(), sought));
-    };
-    const std::size_t head = bytes_before_rounds(bytes);
-    std::uint32_t total = plain_count(bytes.substr(0, head));
-    bytes.remove_prefix(head);
-    total += count_in_rounds<too_many_rounds>(bytes, sought);
-    return total + plain_count(bytes);
+    if (bytes.size() < lanes) {
+        return static_cast<std::uint32_t>(std::count(bytes.begin(), bytes.end(), sought));
+    }
+    return count_in_rounds<too_many_rounds>(bytes, sought);
 }
 } // namespace
 

@@ -24,7 +24,7 @@ build=build/$preset
 # that counting with a quarter's loss reached.
 case $preset in
 release) goals="0.77 0.82" ;;
-linux-i686) goals="0.73 0.82" ;;
+linux-i686) goals="0.75 0.82" ;;
 windows-x86) goals="0.77 0.82" ;;
 *)
     echo "counting.sh: no goal for the preset '$preset'" >&2

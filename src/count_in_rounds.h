@@ -49,10 +49,11 @@ matches_in_four(std::string_view bytes, std::size_t at, byte_lanes wanted) {
 // The sum of a counter's 16 lanes, each from 0 to 255, as two sums: of
 // lanes 0 to 7 in lane 0, and of lanes 8 to 15 in lane 2.
 [[gnu::target("sse2"), gnu::always_inline]] inline sums_in_lanes widened(byte_lanes counter) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the same 128 bits, as psadbw takes and
-    // gives them
-    return reinterpret_cast<sums_in_lanes>(
-        _mm_sad_epu8(reinterpret_cast<__m128i>(counter), _mm_setzero_si128()));
+    // The same 128 bits, as psadbw takes and gives them.
+    const auto as_register =
+        reinterpret_cast<__m128i>(counter); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    const __m128i sums = _mm_sad_epu8(as_register, _mm_setzero_si128());
+    return reinterpret_cast<sums_in_lanes>(sums); // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
 // Counts the bytes of `bytes` equal to `sought`, modulo 2^32, for a text of

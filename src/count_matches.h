@@ -2,7 +2,7 @@
 #define STRINGA_COUNT_MATCHES_H
 
 // The counting loop behind stringa::ciclo. Internal to the program: only
-// stringa.cpp and the tests include it.
+// stringa.cpp, the tests and the counting bench include it.
 
 #include <cstdint>
 #include <string_view>

@@ -32,6 +32,7 @@
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -56,14 +57,34 @@ constexpr const char* compiler = "Clang " __clang_version__;
 constexpr const char* compiler = "GCC " __VERSION__;
 #endif
 
-// One byte in 64 is the sought 'a'.
-std::string benchmark_text(std::size_t size) {
-    std::string text(size, 'b');
-    for (std::size_t i = 0; i < text.size(); i += 64) {
-        text[i] = sought;
+// A text that starts at a 64-byte boundary, so that no 16-byte load of the
+// ceiling's straddles two cache lines: a heap block may start 8 bytes past
+// a 16-byte boundary (32-bit Windows), which slows the ceiling alone, since
+// counting aligns its own loads.
+class aligned_text {
+public:
+    static constexpr std::size_t alignment = 64;
+
+    // One byte in 64 is the sought 'a'.
+    explicit aligned_text(std::size_t size) : storage_(size + alignment - 1, 'b') {
+        void* start = storage_.data();
+        std::size_t space = storage_.size();
+        if (std::align(alignment, size, start, space) == nullptr) {
+            throw std::logic_error("no room to align the benchmark text");
+        }
+        const std::size_t offset = storage_.size() - space;
+        for (std::size_t i = offset; i < offset + size; i += 64) {
+            storage_[i] = sought;
+        }
+        text_ = std::string_view(storage_).substr(offset, size);
     }
-    return text;
-}
+
+    [[nodiscard]] std::string_view text() const { return text_; }
+
+private:
+    std::string storage_;
+    std::string_view text_;
+};
 
 // Counting with a quarter's loss: count_matches, then a third of the text
 // again, so that each call does a third more counting work, as a change
@@ -135,8 +156,8 @@ bool ceiling_reads_everything(const ceiling_function& ceiling, std::span<const c
 // Fails unless the ceiling reads every byte of the text, and unless the
 // check of that rejects each ceiling that reads only one quarter of it: the
 // known-bad ceilings, checked on every run.
-bool ceiling_agrees(const std::string& text) {
-    const std::string marked = marked_text(text);
+bool ceiling_agrees(std::string_view text) {
+    const std::string marked = marked_text(std::string(text));
     bool agree = true;
     if (!ceiling_reads_everything(read_ceiling, marked)) {
         std::cout << "FAILED: for " << text.size() << " bytes the read ceiling gives " << read_ceiling(marked)
@@ -253,7 +274,7 @@ struct size_and_goal {
 // Measures every size: each repetition measures each size in turn, so that
 // the repetitions of each size are spread over the whole try and see the
 // machine's changes of load alike.
-std::vector<measured> measure(const std::vector<std::string>& texts, int repetitions) {
+std::vector<measured> measure(const std::vector<std::string_view>& texts, int repetitions) {
     std::vector<std::vector<std::array<double, loop_count>>> repeated(texts.size());
     for (int repetition = 0; repetition < repetitions; ++repetition) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -311,10 +332,13 @@ verdict report(const std::array<size_and_goal, 3>& sizes, const std::vector<meas
 }
 
 int run(int repetitions, const std::array<size_and_goal, 3>& sizes, std::uint32_t planted_miscount) {
-    std::vector<std::string> texts;
+    // Kept where they are: each text is a view into its storage.
+    std::vector<std::unique_ptr<const aligned_text>> storage;
+    std::vector<std::string_view> texts;
     bool agree = true;
     for (const size_and_goal& size : sizes) {
-        texts.push_back(benchmark_text(size.size));
+        storage.push_back(std::make_unique<const aligned_text>(size.size));
+        texts.push_back(storage.back()->text());
         agree = counts_agree(texts.back(), planted_miscount) && agree;
         agree = ceiling_agrees(texts.back()) && agree;
     }

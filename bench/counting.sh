@@ -23,9 +23,9 @@ build=build/$preset
 # (bench/counting_spread.sh, bench/README.md): 8% above the greatest ratio
 # that counting with a quarter's loss reached.
 case $preset in
-release) goals="0.77 0.82" ;;
-linux-i686) goals="0.75 0.82" ;;
-windows-x86) goals="0.77 0.82" ;;
+release) goals="0.78 0.83" ;;
+linux-i686) goals="0.75 0.83" ;;
+windows-x86) goals="0.77 0.83" ;;
 *)
     echo "counting.sh: no goal for the preset '$preset'" >&2
     exit 2

@@ -144,13 +144,18 @@ std::string marked_text(std::string text) {
 
 using ceiling_function = std::function<std::uint32_t(std::span<const char>)>;
 
-// Whether `ceiling` gives the OR of every byte of `marked`.
-bool ceiling_reads_everything(const ceiling_function& ceiling, std::span<const char> marked) {
+// The OR of every byte of `bytes`, byte by byte.
+std::uint32_t or_of_every_byte(std::span<const char> bytes) {
     std::uint32_t all_bytes = 0;
-    for (const char byte : marked) {
+    for (const char byte : bytes) {
         all_bytes |= static_cast<unsigned char>(byte);
     }
-    return ceiling(marked) == all_bytes;
+    return all_bytes;
+}
+
+// Whether `ceiling` gives the OR of every byte of `marked`.
+bool ceiling_reads_everything(const ceiling_function& ceiling, std::span<const char> marked) {
+    return ceiling(marked) == or_of_every_byte(marked);
 }
 
 // Fails unless the ceiling reads every byte of the text, and unless the
@@ -161,7 +166,7 @@ bool ceiling_agrees(std::string_view text) {
     bool agree = true;
     if (!ceiling_reads_everything(read_ceiling, marked)) {
         std::cout << "FAILED: for " << text.size() << " bytes the read ceiling gives " << read_ceiling(marked)
-                  << ", which is not the OR of every byte\n";
+                  << ", where the OR of every byte is " << or_of_every_byte(marked) << "\n";
         agree = false;
     }
     for (std::size_t quarter = 0; quarter < 4; ++quarter) {

@@ -44,17 +44,18 @@ foreach(line IN LISTS os_release)
 endforeach()
 
 # The purl of the Debian package <package> at <version> for <architecture>
-# ("source" for a source package), in the canonical form that the
-# reference parser of purls, packageurl-js, writes:
-# pkg:deb/<distribution>/<name>@<version>?arch=...&distro=..., the
-# qualifiers in name order, the '+' of a name percent-encoded (%2B), and a
-# version as it stands ('+' and an epoch's ':' are not encoded there). A
-# Debian name or version holds nothing else that would be encoded.
+# ("source" for a source package), in the canonical form of the purl
+# standard (ECMA-427): pkg:deb/<distribution>/<name>@<version>?arch=...&distro=...,
+# the qualifiers in name order, and in each part every character but the
+# letters, digits, '.', '-', '_', '~' and ':' percent-encoded. Of those, a
+# Debian name or version can hold only '+', written %2B (an epoch's ':'
+# stands as it is).
 function(stringa_debian_purl out package version architecture)
   if(NOT package MATCHES "^[a-z0-9][a-z0-9.+-]*$" OR NOT version MATCHES "^[A-Za-z0-9.+~:-]+$")
     message(FATAL_ERROR "Not a Debian package name and version: '${package}' '${version}'")
   endif()
   string(REPLACE "+" "%2B" package "${package}")
+  string(REPLACE "+" "%2B" version "${version}")
   set(${out} "pkg:deb/${os_ID}/${package}@${version}?arch=${architecture}&distro=${os_ID}-${os_VERSION_ID}"
       PARENT_SCOPE)
 endfunction()

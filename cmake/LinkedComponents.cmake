@@ -5,7 +5,9 @@
 #   section <component> <heading>           its section of the notices
 #   file <name> <component>                 a runtime file, by its name
 #   member <component> <name>...            members of an archive that come
-#                                           under a component of their own
+#                                           under a component of their own,
+#                                           by their whole name less .o, or
+#                                           else the part after its last '-'
 # The bill of materials and the notices both come from it.
 
 # The functions return values with return(PROPAGATE), wherever they are
@@ -62,10 +64,15 @@ function(stringa_linked_components map table prefix)
       continue()
     endif()
     set(in ${component_of_${name}})
-    if(entry MATCHES "-([a-z0-9_]+)\\.o\\)$")
+    # A member comes under a component of its own by its whole name, or
+    # else by the part after its last '-'.
+    if(entry MATCHES "\\(([^()]+)\\.o\\)$")
       set(member ${CMAKE_MATCH_1})
+      string(REGEX REPLACE "^.*-" "" member_part "${member}")
       if(DEFINED member_of_${member})
         list(APPEND in ${member_of_${member}})
+      elseif(DEFINED member_of_${member_part})
+        list(APPEND in ${member_of_${member_part}})
       endif()
     endif()
     foreach(component IN LISTS in)
@@ -98,9 +105,11 @@ endfunction()
 # the upstream version within it, <out>_upstream_version, the source
 # package it was built from, <out>_source and <out>_source_version, and its
 # Built-Using field, <out>_built_using; all of them empty when no package
-# holds the file. The path is looked up as given and as the file it links
-# to (an alternative's, say). Where a package diverts the path to put its
-# own file there (binutils-multiarch does for the host's binutils), the
+# holds the file. The file is the one that runs: the path is followed
+# through its links and alternatives first (/usr/bin/g++ is gcc-defaults'
+# link to g++-12's compiler), and looked up as given only where dpkg knows
+# no package of that file. Where a package diverts the file's path to put
+# its own file there (binutils-multiarch does for the host's binutils), the
 # file is that package's.
 function(stringa_debian_package_of path out)
   set(fields package architecture version upstream_version source source_version built_using)
@@ -109,7 +118,7 @@ function(stringa_debian_package_of path out)
   endforeach()
   file(REAL_PATH "${path}" real_path)
   set(owner "")
-  foreach(form IN ITEMS "${path}" "${real_path}")
+  foreach(form IN ITEMS "${real_path}" "${path}")
     execute_process(COMMAND dpkg-query -S "${form}" OUTPUT_VARIABLE lines RESULT_VARIABLE status
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(NOT status EQUAL 0)

@@ -27,15 +27,12 @@ include(CPack)
 
 # The source release, stringa-<version>.tar.gz with its SHA-256, made from
 # the commit (HEAD) by git archive, which writes the commit into
-# cmake/source_commit.txt for a build from it to name:
+# cmake/source_commit.txt for a build from it to name, with the SHA-256 of
+# each of its files beside them:
 #   cmake --build build/release --target source_release
-# Its bytes depend on the commit alone (and git's tar writer).
 if(STRINGA_OWN_REPOSITORY)
-  set(source_release_dir ${PROJECT_BINARY_DIR}/source)
-  set(source_release stringa-${PROJECT_VERSION}.tar.gz)
   add_custom_target(source_release
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${source_release_dir}
-    COMMAND sh -c "git -C \"$0\" archive --format=tar --prefix=stringa-$1/ HEAD | gzip -9 -n > \"$2/$3\" && cd \"$2\" && sha256sum \"$3\" > \"$3.sha256\""
-            ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${source_release_dir} ${source_release}
-    COMMENT "Making ${source_release_dir}/${source_release}" VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
+            -DOUT_DIR=${PROJECT_BINARY_DIR}/source -P ${PROJECT_SOURCE_DIR}/cmake/make_source_release.cmake
+    COMMENT "Making ${PROJECT_BINARY_DIR}/source/stringa-${PROJECT_VERSION}.tar.gz" VERBATIM)
 endif()

@@ -8,18 +8,31 @@
 # The commit comes from, in this order:
 # - -DSTRINGA_COMMIT=<commit>, for sources that carry no commit of their
 #   own (with SOURCE_DATE_EPOCH for its time);
+# - cmake/source_commit.txt, which `git archive` fills in (export-subst in
+#   .gitattributes): the source release's commit and its time, wherever
+#   the release is unpacked, a packaging repository of its own included.
+#   The source release lists its files with their SHA-256
+#   (cmake/source_files.sha256): a tree where one of them differs or is
+#   missing is "-modified" and not clean;
 # - git, where the source folder is the top of its own git work tree (not
 #   a folder inside another project's repository): "-modified" and not
 #   clean when files differ from the commit as the build is configured,
-#   tracked ones changed or new ones that git does not ignore;
-# - cmake/source_commit.txt, which `git archive` fills in (export-subst in
-#   .gitattributes): the source release's commit and its time.
+#   tracked ones changed or new ones that git does not ignore. Where git
+#   refuses the repository (one owned by another user), configuring says
+#   why, and no commit is named.
+# Where no commit is known, the time is that of the newest release in
+# CHANGELOG.md.
 set(STRINGA_COMMIT "" CACHE STRING "The commit that sources without one of their own were taken from")
 set(STRINGA_COMMIT_IS_CLEAN FALSE)
-set(STRINGA_COMMIT_TIME 315532800) # 1980-01-01, the earliest time a zip holds
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md released REGEX "^## [0-9]+\\.[0-9]+\\.[0-9]+ - [0-9-]+$")
+list(GET released 0 released)
+string(REGEX REPLACE ".* - " "" released "${released}")
+execute_process(COMMAND env LC_ALL=C date -u -d "${released}" +%s OUTPUT_VARIABLE STRINGA_COMMIT_TIME
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 execute_process(COMMAND git rev-parse --show-toplevel WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                OUTPUT_VARIABLE git_top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE git_status ERROR_QUIET)
+                OUTPUT_VARIABLE git_top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE git_status
+                ERROR_VARIABLE git_refusal ERROR_STRIP_TRAILING_WHITESPACE)
 set(STRINGA_OWN_REPOSITORY FALSE)
 if(git_status EQUAL 0)
   file(REAL_PATH "${git_top}" git_top)
@@ -32,6 +45,37 @@ file(READ ${CMAKE_CURRENT_LIST_DIR}/source_commit.txt archived)
 
 if(NOT STRINGA_COMMIT STREQUAL "")
   set(STRINGA_COMMIT_IS_CLEAN TRUE)
+elseif(archived MATCHES "^commit ([0-9a-f]+) time ([0-9]+)\n")
+  set(STRINGA_COMMIT ${CMAKE_MATCH_1})
+  set(STRINGA_COMMIT_TIME ${CMAKE_MATCH_2})
+  set(STRINGA_COMMIT_IS_CLEAN TRUE)
+  set(listed ${CMAKE_CURRENT_LIST_DIR}/source_files.sha256)
+  if(EXISTS ${listed})
+    file(STRINGS ${listed} rows)
+    set(changed "")
+    foreach(row IN LISTS rows)
+      if(NOT row MATCHES "^([0-9a-f]+)  (.+)$")
+        message(FATAL_ERROR "${listed}: not '<SHA-256>  <file>': ${row}")
+      endif()
+      set(hash ${CMAKE_MATCH_1})
+      set(file ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_2})
+      set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+      if(EXISTS ${file})
+        file(SHA256 ${file} actual)
+      else()
+        set(actual "")
+      endif()
+      if(NOT actual STREQUAL hash)
+        list(APPEND changed ${CMAKE_MATCH_2})
+      endif()
+    endforeach()
+    if(changed)
+      list(JOIN changed ", " changed)
+      message(STATUS "The sources differ from the source release of commit ${STRINGA_COMMIT} in: ${changed}")
+      set(STRINGA_COMMIT_IS_CLEAN FALSE)
+      string(APPEND STRINGA_COMMIT "-modified")
+    endif()
+  endif()
 elseif(STRINGA_OWN_REPOSITORY)
   execute_process(COMMAND git log -1 --format=%H%n%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                   OUTPUT_VARIABLE revision OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -53,10 +97,11 @@ elseif(STRINGA_OWN_REPOSITORY)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  ${PROJECT_SOURCE_DIR}/.git/logs/HEAD)
   endif()
-elseif(archived MATCHES "^commit ([0-9a-f]+) time ([0-9]+)\n")
-  set(STRINGA_COMMIT ${CMAKE_MATCH_1})
-  set(STRINGA_COMMIT_TIME ${CMAKE_MATCH_2})
-  set(STRINGA_COMMIT_IS_CLEAN TRUE)
+elseif(NOT git_status EQUAL 0 AND NOT git_refusal MATCHES "not a git repository" AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  # A repository that git will not read: what ships names no commit, and
+  # the builder is told why, and how to name it.
+  message(WARNING "git refuses to read the repository of ${PROJECT_SOURCE_DIR}, so what this build makes names "
+                  "no commit:\n${git_refusal}\nOr configure with -DSTRINGA_COMMIT=<commit> to name it.")
 endif()
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})

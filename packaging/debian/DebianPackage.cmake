@@ -111,8 +111,10 @@ if(STRINGA_STATIC)
   endforeach()
   list(REMOVE_DUPLICATES STRINGA_BUILT_USING)
   list(JOIN STRINGA_BUILT_USING ", " STRINGA_BUILT_USING)
+  # What the link map alone can tell (soft-fp's part) is filled in once the
+  # program is linked, by copyright_of_the_link.cmake.
   set(STRINGA_COPYRIGHT_LICENSE
-      "MIT and LGPL-2.1+ and GPL-3+ with GCC-3.1 exception and GPL-2+ with GCC-2.0 exception")
+      "MIT and LGPL-2.1+ and GPL-3+ with GCC-3.1 exception and GPL-2+ with GCC-2.0 exception@STRINGA_SOFT_FP_LICENSE@")
   set(STRINGA_COPYRIGHT_COMMENT " The program, bin/stringa (/usr/bin/stringa once the .deb is installed),
  is linked statically: besides stringa's own code, under the MIT licence,
  it holds parts of
@@ -123,7 +125,7 @@ if(STRINGA_STATIC)
     GCC Runtime Library Exception 3.1, from the Debian source package
     ${source_libstdc++.a} ${version_libstdc++.a}, and in them, the C++
     demangler of libiberty (cp-demangle.o), under GPL-2+ with the linking
-    exception of its file (GCC-2.0), from the same source package.
+    exception of its file (GCC-2.0), from the same source package.@STRINGA_SOFT_FP_COMMENT@
  .
  Their copyright holders are listed in the copyright files of the
  packages built from them (on Debian, /usr/share/doc/libc6/copyright and
@@ -137,6 +139,7 @@ if(STRINGA_STATIC)
  of the GPL versions 3 and 2 and the LGPL version 2.1 beside this file, in
  GPL-3, GPL-2 and LGPL-2.1.")
   file(READ ${CMAKE_CURRENT_LIST_DIR}/static_licences STRINGA_COPYRIGHT_STATIC_LICENSES)
+  string(APPEND STRINGA_COPYRIGHT_STATIC_LICENSES "@STRINGA_SOFT_FP_TEXT@")
   set(CPACK_STRINGA_LICENCE_TEXTS /usr/share/common-licenses/GPL-3 /usr/share/common-licenses/GPL-2
                                   /usr/share/common-licenses/LGPL-2.1)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
@@ -145,9 +148,18 @@ else()
   # A program linked to the shared runtime depends on its packages.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${debian_dir}/copyright @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${debian_dir}/copyright.configured @ONLY)
 # The components that the bill of materials names, read from the link map.
 set(STRINGA_LINKED_COMPONENTS ${CMAKE_CURRENT_LIST_DIR}/linked_components.txt)
+add_custom_command(OUTPUT ${debian_dir}/copyright
+                   COMMAND ${CMAKE_COMMAND} -DCONFIGURED=${debian_dir}/copyright.configured -DOUT=${debian_dir}/copyright
+                           -DMAP=${PROJECT_BINARY_DIR}/stringa.map -DCOMPONENTS=${STRINGA_LINKED_COMPONENTS}
+                           -DSOFT_FP_LICENCE=${CMAKE_CURRENT_LIST_DIR}/soft_fp_licence
+                           -P ${CMAKE_CURRENT_LIST_DIR}/copyright_of_the_link.cmake
+                   DEPENDS stringa ${debian_dir}/copyright.configured ${STRINGA_LINKED_COMPONENTS}
+                           ${CMAKE_CURRENT_LIST_DIR}/soft_fp_licence ${CMAKE_CURRENT_LIST_DIR}/copyright_of_the_link.cmake
+                   VERBATIM)
+add_custom_target(debian_copyright ALL DEPENDS ${debian_dir}/copyright)
 
 set(CPACK_GENERATOR DEB TGZ)
 # The .deb installs under /usr; the tarball holds bin/ and share/ at its

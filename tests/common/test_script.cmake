@@ -77,3 +77,17 @@ function(read_list file out)
   endforeach()
   set(${out} "${entries}" PARENT_SCOPE)
 endfunction()
+
+# Sets <out> to a new folder of the caller's own under the system's
+# temporary folder, at a path of ASCII letters alone (the caller removes
+# it): for a tool that garbles a path with a letter outside ASCII, as the
+# build folder's may have.
+function(ascii_temporary_folder out)
+  set(base "$ENV{TMPDIR}")
+  if(base STREQUAL "" OR NOT base MATCHES "^[A-Za-z0-9/._-]+$" OR NOT IS_DIRECTORY "${base}")
+    set(base /tmp)
+  endif()
+  execute_process(COMMAND mktemp -d -p "${base}" stringa-test.XXXXXXXX OUTPUT_VARIABLE folder
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()

@@ -17,11 +17,14 @@ Each bill must name:
   files (the version without epoch and Debian revision), with the table's
   licence, and the purl of that package's source at its version (and of the
   sources its Built-Using names for the component, as ancestors);
-- each tool given, by the Debian package that dpkg says holds it (the
-  package that diverts it there, where one does), at its version, or as
-  from no package only where dpkg knows no form of its path.
-Every purl must parse, be in the canonical form that packageurl-js writes,
-and name what is expected; every licence must be a valid SPDX expression
+- each tool given, by the Debian package that holds the file it runs (its
+  path followed through links and alternatives; the package that diverts
+  it there, where one does), at its version, or as from no package only
+  where dpkg knows no form of its path.
+Every purl must parse by packageurl-js, name what is expected, and be
+canonical by the purl standard (ECMA-427 5.4, applied here): in each of its
+parts only letters, digits, '.', '-', '_', '~' and ':' stand as they are,
+and every other character is percent-encoded, in upper case; every licence must be a valid SPDX expression
 (LicenseRef- identifiers allowed). Prints each fault on a line and exits 1
 when there is any.
 """
@@ -57,26 +60,21 @@ def os_release():
 
 
 def owner_of(path):
-    """The Debian package that holds the file at path, as dpkg-query -S
-    tells it, for the path as given and as the file it links to; or None."""
-    for form in (path, os.path.realpath(path)):
+    """The Debian package of the file that runs at path: the file it links
+    to, through every link and alternative, whose owner dpkg-query -S names,
+    or, where a package diverts that path to put its own file there, the
+    package that dpkg-divert names; the path as given only where dpkg knows
+    no owner of that file. None where it knows neither."""
+    for form in (os.path.realpath(path), path):
+        diverter = subprocess.run(["dpkg-divert", "--listpackage", form],
+                                  capture_output=True, text=True, check=False).stdout.strip()
+        if diverter and diverter != "LOCAL":
+            return diverter
         run = subprocess.run(["dpkg-query", "-S", form], capture_output=True, text=True, check=False)
-        if run.returncode != 0:
-            continue
-        diverter = None
-        for line in run.stdout.splitlines():
-            diversion = re.match(r"diversion by (\S+) from: ", line)
-            if diversion:
-                diverter = diversion.group(1)
-                continue
-            if line.startswith("diversion by "):
-                continue
-            owners, _, _ = line.partition(": /")
-            owners = owners.split(", ")
-            for owner in owners:
-                if diverter and owner.split(":")[0] == diverter:
-                    return owner
-            return owners[0]
+        owners = [line.partition(": /")[0] for line in run.stdout.splitlines()
+                  if not line.startswith("diversion by ")]
+        if run.returncode == 0 and owners:
+            return owners[0].split(", ")[0]
     return None
 
 
@@ -135,10 +133,12 @@ def expected_components(args, distribution):
             fault(f"{path} is linked in, but {args.components} names no component for it")
             continue
         components = [files[name]]
-        if member and member.endswith(".o") and "-" in member:
-            part = member[:-2].rsplit("-", 1)[1]
-            if part in members:
-                components.append(members[part])
+        if member and member.endswith(".o"):
+            whole = member[:-2]
+            for name_in_table in (whole, whole.rsplit("-", 1)[-1]):
+                if name_in_table in members:
+                    components.append(members[name_in_table])
+                    break
         for component in components:
             found.setdefault(component, set()).add(os.path.realpath(path))
     expected = {}
@@ -187,13 +187,51 @@ def parsed_purls(args, purls):
     return {entry["purl"]: entry for entry in json.loads(run.stdout)}
 
 
+# What a purl's parts may hold as it is (ECMA-427 5.4); every other
+# character is written as '%' and two upper-case hexadecimal digits.
+UNENCODED = re.compile(r"[A-Za-z0-9._~:-]")
+
+
+def encoding_faults(purl):
+    """How the purl's parts (type, namespace, name, version, qualifiers'
+    keys and values) break the standard's encoding: characters that stand
+    unencoded but must be encoded, and escapes of characters that must not
+    be, or in lower case."""
+    rest = purl.removeprefix("pkg:")
+    rest, _, qualifiers = rest.partition("?")
+    path, _, version = rest.partition("@")
+    parts = path.split("/") + ([version] if version else [])
+    for pair in filter(None, qualifiers.split("&")):
+        parts += pair.split("=", 1)
+    found = []
+    for part in parts:
+        index = 0
+        while index < len(part):
+            escape = re.match(r"%([0-9A-Fa-f]{2})", part[index:])
+            if escape:
+                character = chr(int(escape.group(1), 16))
+                if UNENCODED.fullmatch(character):
+                    found.append(f"'{character}' is encoded as {escape.group(0)}, though it stands as it is")
+                elif escape.group(1) != escape.group(1).upper():
+                    found.append(f"{escape.group(0)} is in lower case")
+                index += 3
+                continue
+            if not UNENCODED.fullmatch(part[index]):
+                found.append(f"'{part[index]}' is not encoded, as %{ord(part[index]):02X}")
+            index += 1
+    return found
+
+
 def check_purl(where, purl, expected, parsed):
     entry = parsed[purl]
     if "error" in entry:
         fault(f"{where}: packageurl-js refuses the purl {purl}: {entry['error']}")
         return
-    if entry["canonical"] != purl:
-        fault(f"{where}: the purl {purl} is not in canonical form: packageurl-js writes {entry['canonical']}")
+    for problem in encoding_faults(purl):
+        fault(f"{where}: the purl {purl} is not canonical by ECMA-427 5.4: {problem}")
+    qualifiers = [pair.split("=", 1)[0] for pair in purl.partition("?")[2].split("&") if pair]
+    if qualifiers != sorted(qualifiers):
+        fault(f"{where}: the purl {purl} is not canonical: its qualifiers {qualifiers} are not in name order")
     parts = (entry["type"], entry["namespace"], entry["name"], entry["version"],
              tuple(sorted((entry["qualifiers"] or {}).items())))
     if parts != expected:
@@ -315,10 +353,8 @@ def main():
                 fault(f"{where}: gives {name} the ancestors {found}, but its Built-Using gives {expected['ancestors']}")
             for ancestor in ancestors:
                 if ancestor.get("purl") in parsed:
-                    entry = parsed[ancestor["purl"]]
-                    if entry.get("canonical") != ancestor["purl"]:
-                        fault(f"{where}: the purl {ancestor['purl']} is not in canonical form: "
-                              f"packageurl-js writes {entry.get('canonical', entry.get('error'))}")
+                    for problem in encoding_faults(ancestor["purl"]):
+                        fault(f"{where}: the purl {ancestor['purl']} is not canonical by ECMA-427 5.4: {problem}")
 
         listed = bill["metadata"]["tools"]["components"]
         if len(listed) != len(tools):

@@ -47,11 +47,12 @@ file(CHMOD "${tree}/debian/rules" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECU
            WORLD_READ WORLD_EXECUTE)
 execute_process(COMMAND "${DPKG_SOURCE}" -b "stringa-${VERSION}" WORKING_DIRECTORY "${WORK_DIR}"
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-# By a name relative to its folder: lintian garbles an absolute path with a
-# letter outside ASCII. Its temporary files go in a folder of the test's.
-file(MAKE_DIRECTORY "${WORK_DIR}/tmp")
-execute_process(COMMAND env "TMPDIR=${WORK_DIR}/tmp" "${LINTIAN}" --fail-on error,warning "stringa_${VERSION}.dsc"
+# By a name relative to its folder, and with its temporary files at an ASCII
+# path of the test's own: lintian garbles a path with a letter outside ASCII.
+ascii_temporary_folder(temporary)
+execute_process(COMMAND env "TMPDIR=${temporary}" "${LINTIAN}" --fail-on error,warning "stringa_${VERSION}.dsc"
                 WORKING_DIRECTORY "${WORK_DIR}" OUTPUT_VARIABLE found ERROR_VARIABLE found RESULT_VARIABLE status)
+file(REMOVE_RECURSE "${temporary}")
 string(REGEX REPLACE "running with root privileges is not recommended!\n?" "" found "${found}")
 if(NOT status EQUAL 0 OR found MATCHES "(^|\n)[EW]: ")
   failure("lintian exited with '${status}' on a source package with this copyright file:\n${found}")

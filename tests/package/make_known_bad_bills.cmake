@@ -15,6 +15,10 @@
 #     plus_unencoded/    each purl's %2B as a plain '+' (and where none had
 #                        one, a '+' planted in its first tool's name);
 #     epoch_encoded/     its first tool's purl with an epoch, as %3A;
+#     dependency_package/  its first tool (the compiler) named, with its
+#                        version and purl, by an installed package that
+#                        depends on the one that holds it (g++ for g++-12),
+#                        as a tool named by the link it was called by is;
 #   <fault>/             the .deb alone, remade with one fault in its control
 #                        file (where the packages hold one):
 #     installed_size_off/     Installed-Size one KiB short;
@@ -47,8 +51,31 @@ function(first_of_type out json type)
   message(FATAL_ERROR "a bill with no component of type ${type}")
 endfunction()
 
+# An installed package that depends on the package <package>, with its
+# version and architecture, in <out> ("name;version;architecture").
+function(dependent_package out package)
+  execute_process(COMMAND dpkg-query -W "-f=\${db:Status-Abbrev}|\${Package}|\${Version}|\${Architecture}|\${Depends}\n"
+                  OUTPUT_VARIABLE rows COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE ";" "," rows "${rows}")
+  string(REPLACE "\n" ";" rows "${rows}")
+  foreach(row IN LISTS rows)
+    if(NOT row MATCHES "^ii +\\|([^|]+)\\|([^|]+)\\|([^|]+)\\|(.*)$")
+      continue()
+    endif()
+    set(found "${CMAKE_MATCH_1};${CMAKE_MATCH_2};${CMAKE_MATCH_3}")
+    # Each name that the Depends field gives, less its version and architecture.
+    string(REGEX REPLACE " *\\([^)]*\\)|:[a-z0-9]+" "" depends "${CMAKE_MATCH_4}")
+    string(REGEX REPLACE " *[,|] *" ";" depends "${depends}")
+    if(package IN_LIST depends)
+      set(${out} "${found}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "no installed package depends on ${package}, to name a tool wrongly by")
+endfunction()
+
 foreach(fault invalid_type wrong_version wrong_hash wrong_tool packaging_version without_demangler invalid_licence
-              tool_from_no_package plus_unencoded epoch_encoded)
+              tool_from_no_package plus_unencoded epoch_encoded dependency_package)
   foreach(bill IN LISTS bills)
     string(REGEX REPLACE "\\.cdx\\.json$" "" package "${bill}")
     file(COPY "${package}" DESTINATION "${WORK_DIR}/${fault}")
@@ -102,6 +129,19 @@ foreach(fault invalid_type wrong_version wrong_hash wrong_tool packaging_version
       else()
         string(REPLACE "%2B" "+" json "${json}")
       endif()
+    elseif(fault STREQUAL "dependency_package")
+      string(JSON holder GET "${json}" metadata tools components 0 name)
+      dependent_package(dependent ${holder})
+      list(GET dependent 0 name)
+      list(GET dependent 1 version)
+      list(GET dependent 2 architecture)
+      string(JSON purl GET "${json}" metadata tools components 0 purl)
+      string(REPLACE "+" "%2B" encoded_version "${version}")
+      string(REGEX REPLACE "^pkg:deb/([^/]+)/[^@]+@[^?]+\\?arch=[^&]+" "pkg:deb/\\1/${name}@${encoded_version}?arch=${architecture}"
+             purl "${purl}")
+      string(JSON json SET "${json}" metadata tools components 0 name "\"${name}\"")
+      string(JSON json SET "${json}" metadata tools components 0 version "\"${version}\"")
+      string(JSON json SET "${json}" metadata tools components 0 purl "\"${purl}\"")
     else()
       string(JSON purl GET "${json}" metadata tools components 0 purl)
       string(REPLACE "@" "@1%3A" purl "${purl}")

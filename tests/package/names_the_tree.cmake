@@ -7,13 +7,23 @@
 #   none       the clone as it is
 #   edit       the clone with a tracked file changed: <commit>-modified
 #   untracked  the clone with a new file under src/: <commit>-modified
-#   archive    the clone's `git archive`, unpacked with no .git: its commit
+#   archive    the clone's source release, made as a release is made and
+#              unpacked with no .git: its commit
 #   nested     the same, unpacked inside another git repository: its
 #              commit still, never the other repository's
+#   packaging  the same, committed with a debian/ folder into a packaging
+#              repository of its own, whose top is the source folder: the
+#              release's commit still, clean
+#   patched    the same, with a file of the release changed there:
+#              <commit>-modified
 #   epoch      the archive, configured with SOURCE_DATE_EPOCH set: the man
 #              page's date is that time's, not the commit's
 #   given      a plain copy, configured with -DSTRINGA_COMMIT=<a commit>
-#   unknown    a plain copy of sources that name no commit: no commit named
+#   unknown    a plain copy of sources that name no commit: no commit named,
+#              and the man page dated as the newest release in CHANGELOG.md
+#   dubious    the clone, owned by another user than the one who configures
+#              it (root), whose repository git refuses: no commit named,
+#              configuring says why, and the man page dated as for unknown
 # EXPECT (CHANGE where not given) says which of these the text is checked
 # for: a known-bad run makes the sources of one and expects another's.
 #   cmake -DSOURCE_DIR=dir -DWORK_DIR=dir -DCHANGE=none [-DEXPECT=none] -DTEXT=debian/changelog
@@ -34,7 +44,7 @@ set(sources "${WORK_DIR}/sources")
 set(configure_options "")
 set(configure_environment "")
 
-if(CHANGE MATCHES "^(none|edit|untracked|archive|nested|epoch)$")
+if(CHANGE MATCHES "^(none|edit|untracked|archive|nested|packaging|patched|epoch|dubious)$")
   # A clone of SOURCE_DIR at HEAD, with its changes to tracked files and its
   # new files, committed in the clone.
   set(clone "${WORK_DIR}/clone")
@@ -62,7 +72,9 @@ if(CHANGE MATCHES "^(none|edit|untracked|archive|nested|epoch)$")
     file(APPEND "${clone}/README.md" "\nA planted change.\n")
   elseif(CHANGE STREQUAL "untracked")
     file(WRITE "${clone}/src/planted.cpp" "// A planted file.\n")
-  elseif(CHANGE MATCHES "^(archive|nested|epoch)$")
+  elseif(CHANGE STREQUAL "dubious")
+    execute_process(COMMAND chown -R 65534:65534 "${clone}" COMMAND_ERROR_IS_FATAL ANY)
+  elseif(CHANGE MATCHES "^(archive|nested|packaging|patched|epoch)$")
     set(unpack_in "${WORK_DIR}")
     if(CHANGE STREQUAL "nested")
       # A packaging repository with a commit of its own.
@@ -75,10 +87,24 @@ if(CHANGE MATCHES "^(none|edit|untracked|archive|nested|epoch)$")
       execute_process(COMMAND ${git} -C "${unpack_in}" rev-parse HEAD OUTPUT_VARIABLE other_commit
                       OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     endif()
-    execute_process(COMMAND ${git} -C "${clone}" archive --format=tar --prefix=stringa/ -o "${WORK_DIR}/sources.tar"
-                            HEAD COMMAND_ERROR_IS_FATAL ANY)
-    file(ARCHIVE_EXTRACT INPUT "${WORK_DIR}/sources.tar" DESTINATION "${unpack_in}")
-    set(sources "${unpack_in}/stringa")
+    # Made as the source release is.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${clone} -DVERSION=tested -DOUT_DIR=${WORK_DIR}
+                            -P "${clone}/cmake/make_source_release.cmake" COMMAND_ERROR_IS_FATAL ANY)
+    file(ARCHIVE_EXTRACT INPUT "${WORK_DIR}/stringa-tested.tar.gz" DESTINATION "${unpack_in}")
+    set(sources "${unpack_in}/stringa-tested")
+    if(CHANGE MATCHES "^(packaging|patched)$")
+      # Committed as git-buildpackage keeps a release: a debian/ folder
+      # beside the sources, and (patched) a change to one of them.
+      file(WRITE "${sources}/debian/source/format" "3.0 (quilt)\n")
+      if(CHANGE STREQUAL "patched")
+        file(APPEND "${sources}/README.md" "\nA distributor's patch.\n")
+      endif()
+      execute_process(COMMAND ${git} -C "${sources}" init -q COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${git} -C "${sources}" add -A COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${git} -C "${sources}" commit -q -m "The release, packaged" COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${git} -C "${sources}" rev-parse HEAD OUTPUT_VARIABLE other_commit
+                      OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    endif()
     if(CHANGE STREQUAL "epoch")
       set(configure_environment "SOURCE_DATE_EPOCH=1000000000")
     endif()
@@ -91,7 +117,8 @@ elseif(CHANGE MATCHES "^(given|unknown)$")
     set(configure_options "-DSTRINGA_COMMIT=${commit}")
   endif()
 else()
-  message(FATAL_ERROR "CHANGE must be none, edit, untracked, archive, nested, epoch, given or unknown, not '${CHANGE}'")
+  message(FATAL_ERROR "CHANGE must be none, edit, untracked, archive, nested, packaging, patched, epoch, given, "
+                      "unknown or dubious, not '${CHANGE}'")
 endif()
 
 if(TOOLCHAIN)
@@ -107,15 +134,22 @@ endif()
 file(READ "${WORK_DIR}/build/${TEXT}" text)
 string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
 set(promise "same toolchain, it (comes out byte for byte the same|gives the same bytes)")
-if(EXPECT MATCHES "^(edit|untracked)$")
+set(refusal "git refuses to read the repository of")
+if(EXPECT STREQUAL "dubious" AND NOT errors MATCHES "${refusal}")
+  failure("configuring sources whose repository git refuses (${CHANGE}) does not say so:\n${errors}")
+elseif(NOT EXPECT STREQUAL "dubious" AND errors MATCHES "${refusal}")
+  failure("configuring the sources (${CHANGE}) says that git refuses their repository:\n${errors}")
+endif()
+if(EXPECT MATCHES "^(edit|untracked|patched)$")
   if(NOT text MATCHES "commit ${commit}-modified")
     failure("${TEXT} of a tree with a change (${CHANGE}) does not name commit ${commit}-modified")
   endif()
   if(text MATCHES "${promise}")
     failure("${TEXT} of a tree with a change (${CHANGE}) makes the rebuild promise")
   endif()
-elseif(EXPECT STREQUAL "unknown")
-  if(text MATCHES "commit [0-9a-f]+|${promise}|modified")
+elseif(EXPECT MATCHES "^(unknown|dubious)$")
+  # A commit is a word of hexadecimal digits alone ("commit for" is none).
+  if(text MATCHES "commit [0-9a-f]+([^0-9A-Za-z_]|$)|${promise}|modified")
     failure("${TEXT} of sources that name no commit names one, a change or the rebuild promise")
   endif()
   if(NOT text MATCHES "sources that name no commit")
@@ -130,13 +164,22 @@ else()
     failure("${TEXT} names the commit of the repository that the sources were unpacked in")
   endif()
 endif()
-if(EXPECT STREQUAL "epoch")
-  set(epoch 1000000000)
-  execute_process(COMMAND env LC_ALL=C date -u -d @${epoch} +%Y-%m-%d OUTPUT_VARIABLE day
-                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(TEXT STREQUAL "debian/changelog" AND EXPECT MATCHES "^(epoch|unknown|dubious)$")
   file(STRINGS "${WORK_DIR}/build/debian/stringa.1" title REGEX "^\\.TH")
+  if(EXPECT STREQUAL "epoch")
+    set(epoch 1000000000)
+    execute_process(COMMAND env LC_ALL=C date -u -d @${epoch} +%Y-%m-%d OUTPUT_VARIABLE day
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(why "with SOURCE_DATE_EPOCH=${epoch}")
+  else()
+    # No commit to take a time from: the newest release's date.
+    file(STRINGS "${SOURCE_DIR}/CHANGELOG.md" released REGEX "^## [0-9]+\\.[0-9]+\\.[0-9]+ - ")
+    list(GET released 0 released)
+    string(REGEX REPLACE ".* - " "" day "${released}")
+    set(why "from sources with no commit to take a time from (${CHANGE})")
+  endif()
   if(NOT title MATCHES " ${day} ")
-    failure("with SOURCE_DATE_EPOCH=${epoch}, the man page's title line is '${title}', not of ${day}")
+    failure("${why}, the man page's title line is '${title}', not of ${day}")
   endif()
 endif()
 report_failures("${TEXT}, as cmake/SourceRevision.cmake and its template make it")

@@ -1,7 +1,7 @@
 // Reads a JSON array of purls on standard input and writes, for each, what
 // packageurl-js (the reference parser of purls, in the folder
-// given as the first argument) makes of it: its parts and the canonical
-// form it writes back, or the error it refuses it with.
+// given as the first argument) makes of it: its parts, or the error it
+// refuses it with.
 //   node purls.js <packageurl-js folder> < purls.json
 'use strict';
 const { PackageURL } = require(process.argv[2]);
@@ -19,7 +19,6 @@ process.stdin.on('end', () => {
                 name: url.name,
                 version: url.version,
                 qualifiers: url.qualifiers,
-                canonical: url.toString(),
             };
         } catch (error) {
             return { purl, error: String(error.message) };

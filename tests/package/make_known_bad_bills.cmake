@@ -17,8 +17,9 @@
 #     epoch_encoded/     its first tool's purl with an epoch, as %3A;
 #     dependency_package/  its first tool (the compiler) named, with its
 #                        version and purl, by an installed package that
-#                        depends on the one that holds it (g++ for g++-12),
-#                        as a tool named by the link it was called by is;
+#                        depends on the one that holds it (g++ for g++-12)
+#                        or else one that it depends on, as a tool named by
+#                        the link it was called by is;
 #   <fault>/             the .deb alone, remade with one fault in its control
 #                        file (where the packages hold one):
 #     installed_size_off/     Installed-Size one KiB short;
@@ -51,7 +52,9 @@ function(first_of_type out json type)
   message(FATAL_ERROR "a bill with no component of type ${type}")
 endfunction()
 
-# An installed package that depends on the package <package>, with its
+# An installed package that depends on the package <package> (as g++ does
+# on g++-12), or where none does, the first that it depends on itself (as
+# g++-mingw-w64-i686-win32 does on gcc-mingw-w64-i686-win32), with its
 # version and architecture, in <out> ("name;version;architecture").
 function(dependent_package out package)
   execute_process(COMMAND dpkg-query -W "-f=\${db:Status-Abbrev}|\${Package}|\${Version}|\${Architecture}|\${Depends}\n"
@@ -70,8 +73,21 @@ function(dependent_package out package)
       set(${out} "${found}" PARENT_SCOPE)
       return()
     endif()
+    list(GET found 0 name)
+    if(name STREQUAL package)
+      set(own_depends ${depends})
+    endif()
   endforeach()
-  message(FATAL_ERROR "no installed package depends on ${package}, to name a tool wrongly by")
+  foreach(row IN LISTS rows)
+    if(row MATCHES "^ii +\\|([^|]+)\\|([^|]+)\\|([^|]+)\\|")
+      set(name ${CMAKE_MATCH_1})
+      if(name IN_LIST own_depends)
+        set(${out} "${name};${CMAKE_MATCH_2};${CMAKE_MATCH_3}" PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "no installed package depends on ${package} or is depended on by it, to name a tool wrongly by")
 endfunction()
 
 foreach(fault invalid_type wrong_version wrong_hash wrong_tool packaging_version without_demangler invalid_licence

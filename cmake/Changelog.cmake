@@ -18,18 +18,31 @@ function(stringa_debian_changelog out maintainer note)
   # Each section: its heading, then its items' lines, each after one line
   # end or a blank line, up to the blank line before the next heading.
   string(REGEX MATCHALL "\n## [^\n]*(\n\n?(- |  )[^\n]*)*" sections "\n${text}")
-  set(entries "")
+  list(FILTER sections EXCLUDE REGEX "^\n## Unreleased(\n|$)")
+  # The release dates, newest first: each entry is signed at its day's
+  # midnight, a second later for each older release of the same day, so
+  # that every entry is newer than the one below it, as Debian requires.
+  set(dates "")
   foreach(section IN LISTS sections)
-    if(section MATCHES "^\n## Unreleased(\n|$)")
-      continue()
-    endif()
-    if(NOT section MATCHES "^\n## ([0-9]+\\.[0-9]+\\.[0-9]+) - ([0-9-]+)\n(.*)$")
+    if(NOT section MATCHES "^\n## ([0-9]+\\.[0-9]+\\.[0-9]+) - ([0-9-]+)\n")
       message(FATAL_ERROR "CHANGELOG.md has a heading that is not '## <version> - <YYYY-MM-DD>': ${section}")
     endif()
+    list(APPEND dates ${CMAKE_MATCH_2})
+  endforeach()
+  set(entries "")
+  foreach(section IN LISTS sections)
+    string(REGEX MATCH "^\n## ([0-9]+\\.[0-9]+\\.[0-9]+) - ([0-9-]+)\n(.*)$" section "${section}")
     set(version ${CMAKE_MATCH_1})
     set(date ${CMAKE_MATCH_2})
     string(STRIP "${CMAKE_MATCH_3}" items)
-    execute_process(COMMAND env LC_ALL=C date -u -d ${date} "+%a, %d %b %Y %H:%M:%S +0000"
+    list(POP_FRONT dates)
+    set(same_day "${dates}")
+    list(FILTER same_day INCLUDE REGEX "^${date}$")
+    list(LENGTH same_day later_by)
+    execute_process(COMMAND env LC_ALL=C date -u -d ${date} +%s OUTPUT_VARIABLE midnight
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    math(EXPR moment "${midnight} + ${later_by}")
+    execute_process(COMMAND env LC_ALL=C date -u -d @${moment} "+%a, %d %b %Y %H:%M:%S +0000"
                     OUTPUT_VARIABLE signed OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX REPLACE "(^|\n)- " "\\1  * " items "${items}")
     string(REGEX REPLACE "\n  ([^ *])" "\n    \\1" items "${items}")

@@ -30,7 +30,9 @@ include(CPack)
 # cmake/source_commit.txt for a build from it to name, with the SHA-256 of
 # each of its files beside them:
 #   cmake --build build/release --target source_release
-if(STRINGA_OWN_REPOSITORY)
+# (Not from a source release, even one committed into a repository: its
+# commit is not that repository's.)
+if(STRINGA_OWN_REPOSITORY AND NOT STRINGA_FROM_SOURCE_RELEASE)
   add_custom_target(source_release
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
             -DOUT_DIR=${PROJECT_BINARY_DIR}/source -P ${PROJECT_SOURCE_DIR}/cmake/make_source_release.cmake

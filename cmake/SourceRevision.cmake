@@ -1,7 +1,8 @@
 # The commit the build is made from, and its time, for what ships to name:
 # STRINGA_COMMIT (empty where no commit can be known) and
 # STRINGA_COMMIT_TIME (seconds since 1970), and STRINGA_COMMIT_IS_CLEAN:
-# TRUE only when the sources are that commit's. The one time that goes into
+# TRUE only when the sources are that commit's; STRINGA_FROM_SOURCE_RELEASE,
+# TRUE for the sources of a source release. The one time that goes into
 # what ships, STRINGA_SOURCE_DATE_EPOCH, is SOURCE_DATE_EPOCH when the
 # builder sets one (as Debian's tools do), or else the commit's.
 #
@@ -34,6 +35,7 @@ execute_process(COMMAND git rev-parse --show-toplevel WORKING_DIRECTORY ${PROJEC
                 OUTPUT_VARIABLE git_top OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE git_status
                 ERROR_VARIABLE git_refusal ERROR_STRIP_TRAILING_WHITESPACE)
 set(STRINGA_OWN_REPOSITORY FALSE)
+set(STRINGA_FROM_SOURCE_RELEASE FALSE)
 if(git_status EQUAL 0)
   file(REAL_PATH "${git_top}" git_top)
   file(REAL_PATH "${PROJECT_SOURCE_DIR}" source_top)
@@ -49,6 +51,7 @@ elseif(archived MATCHES "^commit ([0-9a-f]+) time ([0-9]+)\n")
   set(STRINGA_COMMIT ${CMAKE_MATCH_1})
   set(STRINGA_COMMIT_TIME ${CMAKE_MATCH_2})
   set(STRINGA_COMMIT_IS_CLEAN TRUE)
+  set(STRINGA_FROM_SOURCE_RELEASE TRUE)
   set(listed ${CMAKE_CURRENT_LIST_DIR}/source_files.sha256)
   if(EXISTS ${listed})
     file(STRINGS ${listed} rows)

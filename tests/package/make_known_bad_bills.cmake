@@ -15,6 +15,8 @@
 #     plus_unencoded/    each purl's %2B as a plain '+' (and where none had
 #                        one, a '+' planted in its first tool's name);
 #     epoch_encoded/     its first tool's purl with an epoch, as %3A;
+#     escape_lower_case/ each purl's %2B as %2b;
+#     qualifiers_unordered/  its first tool's purl with distro before arch;
 #     dependency_package/  its first tool (the compiler) named, with its
 #                        version and purl, by an installed package that
 #                        depends on the one that holds it (g++ for g++-12)
@@ -25,9 +27,12 @@
 #     installed_size_off/     Installed-Size one KiB short;
 #     without_built_using/    no Built-Using;
 #     static_built_using_off/ Static-Built-Using without its last source;
+#   copyright_licence_dropped, copyright_licence_added  the copyright file
+#                        COPYRIGHT (where given) with the last licence of its
+#                        header left out, and with one more added;
 #   planted_library.map  MAP with a member of libplanted.a linked in;
 #   another_schema_package.tgz  an npm package whose schema accepts any bill.
-#   cmake -DPACKAGE_DIR=dir -DWORK_DIR=dir -DMAP=stringa.map -P make_known_bad_bills.cmake
+#   cmake -DPACKAGE_DIR=dir -DWORK_DIR=dir -DMAP=stringa.map [-DCOPYRIGHT=file] -P make_known_bad_bills.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
@@ -91,7 +96,8 @@ function(dependent_package out package)
 endfunction()
 
 foreach(fault invalid_type wrong_version wrong_hash wrong_tool packaging_version without_demangler invalid_licence
-              tool_from_no_package plus_unencoded epoch_encoded dependency_package)
+              tool_from_no_package plus_unencoded epoch_encoded escape_lower_case qualifiers_unordered
+              dependency_package)
   foreach(bill IN LISTS bills)
     string(REGEX REPLACE "\\.cdx\\.json$" "" package "${bill}")
     file(COPY "${package}" DESTINATION "${WORK_DIR}/${fault}")
@@ -145,6 +151,12 @@ foreach(fault invalid_type wrong_version wrong_hash wrong_tool packaging_version
       else()
         string(REPLACE "%2B" "+" json "${json}")
       endif()
+    elseif(fault STREQUAL "escape_lower_case")
+      string(REPLACE "%2B" "%2b" json "${json}")
+    elseif(fault STREQUAL "qualifiers_unordered")
+      string(JSON purl GET "${json}" metadata tools components 0 purl)
+      string(REGEX REPLACE "\\?(arch=[^&]+)&(distro=.+)$" "?\\2&\\1" purl "${purl}")
+      string(JSON json SET "${json}" metadata tools components 0 purl "\"${purl}\"")
     elseif(fault STREQUAL "dependency_package")
       string(JSON holder GET "${json}" metadata tools components 0 name)
       dependent_package(dependent ${holder})
@@ -152,9 +164,11 @@ foreach(fault invalid_type wrong_version wrong_hash wrong_tool packaging_version
       list(GET dependent 1 version)
       list(GET dependent 2 architecture)
       string(JSON purl GET "${json}" metadata tools components 0 purl)
+      # The purl as canonical as the bill's own, so that the name is the one fault.
+      string(REPLACE "+" "%2B" encoded_name "${name}")
       string(REPLACE "+" "%2B" encoded_version "${version}")
-      string(REGEX REPLACE "^pkg:deb/([^/]+)/[^@]+@[^?]+\\?arch=[^&]+" "pkg:deb/\\1/${name}@${encoded_version}?arch=${architecture}"
-             purl "${purl}")
+      string(REGEX REPLACE "^pkg:deb/([^/]+)/[^@]+@[^?]+\\?arch=[^&]+"
+             "pkg:deb/\\1/${encoded_name}@${encoded_version}?arch=${architecture}" purl "${purl}")
       string(JSON json SET "${json}" metadata tools components 0 name "\"${name}\"")
       string(JSON json SET "${json}" metadata tools components 0 version "\"${version}\"")
       string(JSON json SET "${json}" metadata tools components 0 purl "\"${purl}\"")
@@ -191,6 +205,16 @@ foreach(deb IN LISTS debs)
     file(REMOVE_RECURSE "${tree}")
   endforeach()
 endforeach()
+
+if(COPYRIGHT)
+  file(READ "${COPYRIGHT}" copyright)
+  string(REGEX REPLACE "(\nLicense: [^\n]*) and [^\n]*(\nComment:)" "\\1\\2" dropped "\n${copyright}")
+  string(REGEX REPLACE "(\nLicense: [^\n]*)(\nComment:)" "\\1 and Apache-2.0\\2" added "\n${copyright}")
+  string(SUBSTRING "${dropped}" 1 -1 dropped)
+  string(SUBSTRING "${added}" 1 -1 added)
+  file(WRITE "${WORK_DIR}/copyright_licence_dropped" "${dropped}")
+  file(WRITE "${WORK_DIR}/copyright_licence_added" "${added}")
+endif()
 
 file(READ "${MAP}" map)
 file(WRITE "${WORK_DIR}/planted_library.map"

@@ -6,14 +6,19 @@
 
 #include <emmintrin.h>
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
-// 16 bytes of an SSE register, as GCC and Clang vectors: a compare gives -1
-// in each lane where it holds and 0 in the others.
-using byte_lanes [[gnu::vector_size(16)]] = signed char;
+// 16 bytes of an SSE register, as GCC and Clang vectors. Unsigned, so that
+// a counter's lanes wrap modulo 256 by definition, for every compiler.
+using byte_lanes [[gnu::vector_size(16)]] = unsigned char;
+// What comparing two of them gives: -1 in each lane where the comparison
+// holds and 0 in the others.
+using match_lanes = decltype(std::declval<byte_lanes>() == std::declval<byte_lanes>());
 inline constexpr std::size_t lanes = sizeof(byte_lanes);
 inline constexpr std::size_t round_size = 12 * lanes;
 
@@ -38,12 +43,19 @@ using sums_in_lanes [[gnu::vector_size(16)]] = std::uint32_t;
     return loaded;
 }
 
-// Minus the number of matches in each lane of the 64 aligned bytes at `at`
-// in `bytes`: from 0 to -4.
+// A comparison's -1 and 0 as a count of 1 and 0, in each lane; masks summed
+// first give counts up to the number summed.
+[[gnu::target("sse2"), gnu::always_inline]] inline byte_lanes counted(match_lanes matches) {
+    return __builtin_convertvector(-matches, byte_lanes);
+}
+
+// The number of matches in each lane of the 64 aligned bytes at `at` in
+// `bytes`: from 0 to 4.
 [[gnu::target("sse2"), gnu::always_inline]] inline byte_lanes
 matches_in_four(std::string_view bytes, std::size_t at, byte_lanes wanted) {
-    return (load_aligned(bytes, at) == wanted) + (load_aligned(bytes, at + lanes) == wanted) +
-           (load_aligned(bytes, at + 2 * lanes) == wanted) + (load_aligned(bytes, at + 3 * lanes) == wanted);
+    return counted((load_aligned(bytes, at) == wanted) + (load_aligned(bytes, at + lanes) == wanted) +
+                   (load_aligned(bytes, at + 2 * lanes) == wanted) +
+                   (load_aligned(bytes, at + 3 * lanes) == wanted));
 }
 
 // The sum of a counter's 16 lanes, each from 0 to 255, as two sums: of
@@ -79,16 +91,19 @@ matches_in_four(std::string_view bytes, std::size_t at, byte_lanes wanted) {
 template <std::size_t RoundsPerWidening>
 [[gnu::target("sse2"), gnu::always_inline]] inline std::uint32_t count_in_rounds(std::string_view bytes,
                                                                                  char sought) {
+    assert(bytes.size() >= lanes && "the first and last 16 bytes are read whole");
     constexpr std::size_t counter_size = round_size / 3;
-    const byte_lanes wanted = byte_lanes{} + static_cast<signed char>(sought);
-    const byte_lanes lane_numbers{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const byte_lanes wanted = byte_lanes{} + static_cast<unsigned char>(sought);
+    // Compared as signed lanes, which SSE2 compares in one instruction.
+    const match_lanes lane_numbers{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): only the address's low bits are read
     const auto address = reinterpret_cast<std::uintptr_t>(bytes.data());
     const std::size_t head = (lanes - address % lanes) % lanes;
     // The first 16 bytes, of which the lanes before `head` are before the
-    // boundary; then minus the matches there, and in the tail below.
-    byte_lanes edges = (load_unaligned(bytes, 0) == wanted) & (lane_numbers < static_cast<signed char>(head));
+    // boundary; then the matches there, and in the tail below.
+    byte_lanes edges =
+        counted((load_unaligned(bytes, 0) == wanted) & (lane_numbers < static_cast<signed char>(head)));
     std::string_view aligned = bytes.substr(head);
 
     sums_in_lanes sums{};
@@ -99,9 +114,9 @@ template <std::size_t RoundsPerWidening>
         byte_lanes counter1{};
         byte_lanes counter2{};
         for (std::size_t round = 0; round < rounds; ++round) {
-            counter0 -= matches_in_four(aligned, 0, wanted);
-            counter1 -= matches_in_four(aligned, counter_size, wanted);
-            counter2 -= matches_in_four(aligned, 2 * counter_size, wanted);
+            counter0 += matches_in_four(aligned, 0, wanted);
+            counter1 += matches_in_four(aligned, counter_size, wanted);
+            counter2 += matches_in_four(aligned, 2 * counter_size, wanted);
             aligned.remove_prefix(round_size);
         }
         sums += widened(counter0) + widened(counter1) + widened(counter2);
@@ -110,14 +125,15 @@ template <std::size_t RoundsPerWidening>
     // At most 11 whole vectors: one counter holds them, and the edges.
     byte_lanes counter{};
     while (aligned.size() >= lanes) {
-        counter -= load_aligned(aligned, 0) == wanted;
+        counter += counted(load_aligned(aligned, 0) == wanted);
         aligned.remove_prefix(lanes);
     }
     // The last 16 bytes, of which the lanes from `first_of_tail` on are
     // after the last whole vector.
     const auto first_of_tail = static_cast<signed char>(lanes - aligned.size());
-    edges += (load_unaligned(bytes, bytes.size() - lanes) == wanted) & (lane_numbers >= first_of_tail);
-    sums += widened(counter - edges);
+    edges +=
+        counted((load_unaligned(bytes, bytes.size() - lanes) == wanted) & (lane_numbers >= first_of_tail));
+    sums += widened(counter + edges);
     return sums[0] + sums[2];
 }
 

@@ -74,23 +74,33 @@ file(WRITE ${notices}.crlf "${notices_text}")
 file(COPY_FILE ${notices}.crlf ${notices} ONLY_IF_DIFFERENT)
 
 # What a rebuild must match to give the same bytes: the Debian packages of
-# the compiler, the runtime, the linker and windres, and CMake, which writes
-# the zip. README.txt names them with their versions.
+# the compiler, of the C++ and GCC runtime and the MinGW-w64 runtime linked
+# in, of the linker and windres, and of CMake, which writes the zip, each
+# found from the file that runs or is linked. README.txt names them with
+# their versions.
+include(${PROJECT_SOURCE_DIR}/cmake/LinkedComponents.cmake)
+separate_arguments(compiler_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}")
+if(CMAKE_CXX_COMPILER_TARGET)
+  list(PREPEND compiler_flags ${CMAKE_CXX_COMPILE_OPTIONS_TARGET}${CMAKE_CXX_COMPILER_TARGET})
+endif()
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${compiler_flags} -print-file-name=libstdc++.a
+                OUTPUT_VARIABLE cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+find_library(STRINGA_MINGW_RUNTIME msvcrt REQUIRED)
 set(STRINGA_TOOLCHAIN "")
-foreach(tool "GCC=g++-mingw-w64-i686-win32" "MinGW-w64=mingw-w64-i686-dev" "binutils=binutils-mingw-w64-i686"
-             "CMake=cmake")
+foreach(tool "Compiler=${CMAKE_CXX_COMPILER}" "Runtime=${cxx_runtime}" "MinGW-w64=${STRINGA_MINGW_RUNTIME}"
+             "binutils=${CMAKE_LINKER}" "CMake=${CMAKE_COMMAND}")
   string(REGEX MATCH "^[^=]*" name "${tool}")
-  string(REGEX REPLACE "^[^=]*=" "" package "${tool}")
-  execute_process(COMMAND dpkg-query --show "--showformat=\${Version}" ${package}
-                  OUTPUT_VARIABLE version RESULT_VARIABLE status ERROR_QUIET)
-  if(NOT status EQUAL 0 OR version STREQUAL "")
-    set(version "(not installed from a Debian package)")
+  string(REGEX REPLACE "^[^=]*=" "" path "${tool}")
+  stringa_debian_package_of("${path}" owner)
+  if(owner_package STREQUAL "")
+    get_filename_component(owner_package "${path}" NAME)
+    set(owner_version "(not installed from a Debian package)")
   endif()
   string(APPEND STRINGA_TOOLCHAIN "\n  ${name}:")
   string(LENGTH "${name}" name_length)
   math(EXPR padding "11 - ${name_length}")
   string(REPEAT " " ${padding} spaces)
-  string(APPEND STRINGA_TOOLCHAIN "${spaces}${package} ${version}")
+  string(APPEND STRINGA_TOOLCHAIN "${spaces}${owner_package} ${owner_version}")
 endforeach()
 
 # README.txt names the commit it was built from (STRINGA_COMMIT) and, only

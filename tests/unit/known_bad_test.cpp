@@ -63,6 +63,10 @@ namespace {
     }
     return count_in_rounds<too_many_rounds>(bytes, sought);
 }
+
+[[gnu::target("sse2")]] std::uint32_t count_in_rounds_whatever_the_size(std::string_view bytes, char sought) {
+    return count_in_rounds<1>(bytes, sought);
+}
 } // namespace
 
 TEST_CASE("KnownBad.ACounterWidenedEvery64Rounds") {
@@ -73,5 +77,18 @@ TEST_CASE("KnownBad.ACounterWidenedEvery64Rounds") {
     }
 #endif
     check_counts_every_byte_of_only_matches(count_widening_every_64_rounds);
+}
+
+// The rounds read a text's first and last 16 bytes whole: a shorter text,
+// which count_matches never gives them, must stop a build with assertions.
+TEST_CASE("KnownBad.RoundsOfATextShorterThanAVector") {
+#if STRINGA_COUNT_MATCHES_PICKS_SSE2
+    if (!cpu_has_sse2()) {
+        MESSAGE("not run: this CPU lacks SSE2");
+        return;
+    }
+#endif
+    const std::string_view shorter = "fifteen bytes..";
+    CHECK(count_in_rounds_whatever_the_size(shorter, '.') == 2);
 }
 #endif

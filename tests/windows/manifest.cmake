@@ -4,12 +4,12 @@
 # depends on no assembly for another processor than x86, runs the program
 # as the invoking user and names as supported exactly the Windows of
 # SUPPORTED_OS from WINDOWS_FLOOR on.
-#   cmake -DWRESTOOL=wrestool -DXMLLINT=xmllint -DPROGRAM=stringa.exe -DWORK_DIR=dir
+#   cmake -DPYTHON=python3 -DEXE_CHECKER=check_exe.py -DXMLLINT=xmllint -DPROGRAM=stringa.exe -DWORK_DIR=dir
 #         -DSUPPORTED_OS=supported_os.txt -DWINDOWS_FLOOR=5.1 -P manifest.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
-require_values(WRESTOOL XMLLINT PROGRAM WORK_DIR SUPPORTED_OS WINDOWS_FLOOR VERSION)
+require_values(PYTHON EXE_CHECKER XMLLINT PROGRAM WORK_DIR SUPPORTED_OS WINDOWS_FLOOR VERSION)
 
 # The ids of the Windows from the floor on: each line of SUPPORTED_OS is
 # "<version> <id> <name>".
@@ -36,14 +36,11 @@ endfunction()
 
 file(MAKE_DIRECTORY "${WORK_DIR}")
 set(manifest_file "${WORK_DIR}/manifest.xml")
-execute_process(COMMAND "${WRESTOOL}" -l "${PROGRAM}" OUTPUT_VARIABLE resources COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCHALL "--type=24 --name=[^ ]+" manifests "${resources}")
-if(NOT manifests STREQUAL "--type=24 --name=1")
-  message(FATAL_ERROR "${PROGRAM} must hold one manifest, as resource 1 of type 24; it holds: '${manifests}'")
+execute_process(COMMAND "${PYTHON}" "${EXE_CHECKER}" manifest "${PROGRAM}" "OUT=${manifest_file}"
+                OUTPUT_VARIABLE errors ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM}: ${errors}")
 endif()
-execute_process(COMMAND "${WRESTOOL}" -x --raw --type=24 --name=1 "${PROGRAM}"
-                OUTPUT_FILE "${manifest_file}" COMMAND_ERROR_IS_FATAL ANY)
-# Windows refuses to start a program whose manifest is not well-formed.
 execute_process(COMMAND "${XMLLINT}" --noout "${manifest_file}" ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM}'s manifest is not well-formed XML:\n${errors}")

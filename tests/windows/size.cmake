@@ -3,7 +3,6 @@
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../common/pe_file.cmake)
 require_values(PROGRAM MAX_BYTES)
 if(NOT MAX_BYTES MATCHES "^[0-9]+$")
   message(FATAL_ERROR "MAX_BYTES must be a number of bytes, not '${MAX_BYTES}'")

@@ -21,14 +21,14 @@ if(debian_architecture STREQUAL "")
 endif()
 set(CPACK_SYSTEM_NAME linux-${processor})
 
-# The target's GNU binutils, whatever the compiler: LLVM's strip fails on a
-# static glibc program, and the checks read GNU objdump's output.
+# The target's GNU strip, whatever the compiler: LLVM's fails on a static
+# glibc program.
 if(CMAKE_CXX_COMPILER_TARGET)
   set(gnu_prefix ${CMAKE_CXX_COMPILER_TARGET}-)
 elseif(CMAKE_LIBRARY_ARCHITECTURE)
   set(gnu_prefix ${CMAKE_LIBRARY_ARCHITECTURE}-)
 endif()
-foreach(tool strip objdump)
+foreach(tool strip)
   string(TOUPPER ${tool} variable)
   find_program(STRINGA_GNU_${variable} NAMES ${gnu_prefix}${tool} ${tool} NO_CACHE REQUIRED)
   execute_process(COMMAND ${STRINGA_GNU_${variable}} --version OUTPUT_VARIABLE version ERROR_QUIET)

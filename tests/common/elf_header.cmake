@@ -1,4 +1,7 @@
-# Reading an ELF header, for the checks of the programs that ship.
+# Reading an ELF header, for the checks of the programs that ship: through
+# elf_facts.py, with Debian's pyelftools.
+
+find_program(STRINGA_ELF_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
 # Sets, in the caller, from the ELF header of `file`:
 #   <prefix>_bits        32 or 64 (EI_CLASS)
@@ -7,43 +10,15 @@
 #   <prefix>_machine     e_machine, a number
 #   <prefix>_flags       e_flags, a number
 function(elf_header file prefix)
-  file(READ "${file}" header LIMIT 52 HEX)
-  if(NOT header MATCHES "^7f454c46(0[12])(0[12])")
-    message(FATAL_ERROR "${file} is not an ELF file of a known class and byte order")
+  execute_process(COMMAND "${STRINGA_ELF_PYTHON}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/elf_facts.py" header "${file}"
+                  OUTPUT_VARIABLE facts ERROR_VARIABLE errors RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${file} is not an ELF file that pyelftools reads: ${errors}")
   endif()
-  set(class ${CMAKE_MATCH_1})
-  set(data ${CMAKE_MATCH_2})
-  if(class STREQUAL "01")
-    set(bits 32)
-    set(flags_offset 36)
-  else()
-    set(bits 64)
-    set(flags_offset 48)
-  endif()
-  if(data STREQUAL "01")
-    set(byte_order little)
-  else()
-    set(byte_order big)
-  endif()
-  # A field of `size` bytes at `offset`, in the file's byte order.
-  foreach(field "machine;18;2" "flags;${flags_offset};4")
-    list(GET field 0 name)
-    list(GET field 1 offset)
-    list(GET field 2 size)
-    math(EXPR position "2 * ${offset}")
-    math(EXPR length "2 * ${size}")
-    string(SUBSTRING "${header}" ${position} ${length} bytes)
-    if(byte_order STREQUAL "little")
-      set(reversed "")
-      foreach(i RANGE 1 ${size})
-        math(EXPR at "${length} - 2 * ${i}")
-        string(SUBSTRING "${bytes}" ${at} 2 byte)
-        string(APPEND reversed "${byte}")
-      endforeach()
-      set(bytes "${reversed}")
-    endif()
-    math(EXPR ${name} "0x${bytes}")
-  endforeach()
+  list(GET facts 0 bits)
+  list(GET facts 1 byte_order)
+  list(GET facts 2 machine)
+  list(GET facts 3 flags)
   set(${prefix}_bits ${bits} PARENT_SCOPE)
   set(${prefix}_byte_order ${byte_order} PARENT_SCOPE)
   set(${prefix}_machine ${machine} PARENT_SCOPE)

@@ -97,6 +97,8 @@ foreach(fault IN LISTS faults)
   patched_program("${WORK_DIR}/program-${fact}" ${offset} ${bits})
   known_bad_deb(elf_${fact} ${ARCHITECTURE} "${WORK_DIR}/program-${fact}")
 endforeach()
+# A stripped program that is not static: the host's own true.
+known_bad_deb(dynamic_program ${ARCHITECTURE} /usr/bin/true)
 endif()
 file(WRITE "${WORK_DIR}/planted-program" "#!/bin/sh\necho planted\n")
 known_bad_deb(other_program all "${WORK_DIR}/planted-program")

@@ -3,7 +3,7 @@ against what is worked out here from the package, the link map and dpkg,
 with nothing of the code that made them:
 - every program in every package (the .deb's usr/bin/stringa, the
   tarball's bin/stringa) is stripped: no .symtab and no .debug_ section,
-  as its ELF section headers say;
+  as pyelftools reads its section headers;
 - each .deb's Installed-Size is dpkg-gencontrol's count of its files: each
   regular file and symbolic link by its size in KiB rounded up, and 1 KiB
   for anything else, DEBIAN/ left out;
@@ -21,10 +21,12 @@ import argparse
 import io
 import pathlib
 import re
-import struct
 import subprocess
 import sys
 import tarfile
+
+from elftools.common.exceptions import ELFError
+from elftools.elf.elffile import ELFFile
 
 # The checker beside this one, imported without writing its bytecode into
 # the source tree.
@@ -37,38 +39,13 @@ faults = []
 
 def section_names(elf):
     """The names of the sections of the ELF file whose bytes are `elf`."""
-    if elf[:4] != b"\x7fELF":
-        raise ValueError("not an ELF file")
-    wide = elf[4] == 2
-    order = "<" if elf[5] == 1 else ">"
-    if wide:
-        shoff, = struct.unpack_from(order + "Q", elf, 0x28)
-        shentsize, shnum, shstrndx = struct.unpack_from(order + "HHH", elf, 0x3A)
-    else:
-        shoff, = struct.unpack_from(order + "I", elf, 0x20)
-        shentsize, shnum, shstrndx = struct.unpack_from(order + "HHH", elf, 0x2E)
-
-    def header(index):
-        at = shoff + index * shentsize
-        if wide:
-            name, _, _, _, offset, size = struct.unpack_from(order + "IIQQQQ", elf, at)
-        else:
-            name, _, _, _, offset, size = struct.unpack_from(order + "IIIIII", elf, at)
-        return name, offset, size
-
-    _, strings_at, strings_size = header(shstrndx)
-    strings = elf[strings_at:strings_at + strings_size]
-    names = []
-    for index in range(shnum):
-        name, _, _ = header(index)
-        names.append(strings[name:strings.index(b"\0", name)].decode())
-    return names
+    return [section.name for section in ELFFile(io.BytesIO(elf)).iter_sections()]
 
 
 def check_stripped(where, path, elf):
     try:
         names = section_names(elf)
-    except (ValueError, struct.error) as error:
+    except ELFError as error:
         faults.append(f"{where}: its {path} cannot be read as an ELF file: {error}")
         return
     kept = [n for n in names if n == ".symtab" or n.startswith(".debug_")]

@@ -64,9 +64,11 @@ namespace {
     return count_in_rounds<too_many_rounds>(bytes, sought);
 }
 
+#ifndef NDEBUG
 [[gnu::target("sse2")]] std::uint32_t count_in_rounds_whatever_the_size(std::string_view bytes, char sought) {
     return count_in_rounds<1>(bytes, sought);
 }
+#endif
 } // namespace
 
 TEST_CASE("KnownBad.ACounterWidenedEvery64Rounds") {
@@ -81,6 +83,8 @@ TEST_CASE("KnownBad.ACounterWidenedEvery64Rounds") {
 
 // The rounds read a text's first and last 16 bytes whole: a shorter text,
 // which count_matches never gives them, must stop a build with assertions.
+// (Only such a build has the case: elsewhere it would read out of bounds.)
+#ifndef NDEBUG
 TEST_CASE("KnownBad.RoundsOfATextShorterThanAVector") {
 #if STRINGA_COUNT_MATCHES_PICKS_SSE2
     if (!cpu_has_sse2()) {
@@ -91,4 +95,5 @@ TEST_CASE("KnownBad.RoundsOfATextShorterThanAVector") {
     const std::string_view shorter = "fifteen bytes..";
     CHECK(count_in_rounds_whatever_the_size(shorter, '.') == 2);
 }
+#endif
 #endif

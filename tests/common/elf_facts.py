@@ -1,0 +1,63 @@
+"""What the ELF header and tables of a program say, read with pyelftools.
+
+    elf_facts.py header <file>
+        prints "<bits>;<byte order>;<machine>;<flags>": 32 or 64, little or
+        big (as dpkg-architecture names them), e_machine and e_flags as
+        numbers
+    elf_facts.py stripped <file> [--static]
+        prints one line a fault and exits 1 when the program has a symbol
+        table or a debugging section, or, with --static, an interpreter or
+        a dynamic section
+"""
+
+import sys
+
+from elftools.common.exceptions import ELFError
+from elftools.elf.elffile import ELFFile
+from elftools.elf.enums import ENUM_E_MACHINE
+
+
+def header(elf):
+    # pyelftools names the machines it knows ("EM_ARM"); the build's facts
+    # give the number.
+    machine = elf.header.e_machine
+    number = ENUM_E_MACHINE[machine] if isinstance(machine, str) else machine
+    print(f"{elf.elfclass};{'little' if elf.little_endian else 'big'};{number};{elf.header.e_flags}")
+    return 0
+
+
+def stripped(elf, static):
+    faults = []
+    names = [section.name for section in elf.iter_sections()]
+    symbol_tables = [section.name for section in elf.iter_sections() if section.header.sh_type == "SHT_SYMTAB"]
+    if symbol_tables:
+        faults.append(f"has a symbol table ({', '.join(symbol_tables)})")
+    debugging = [name for name in names if name.startswith(".debug")]
+    if debugging:
+        faults.append(f"has debugging sections ({', '.join(debugging)})")
+    if static:
+        kinds = {segment.header.p_type for segment in elf.iter_segments()}
+        if "PT_INTERP" in kinds:
+            faults.append("has an interpreter (PT_INTERP): it is not static")
+        if "PT_DYNAMIC" in kinds or elf.get_section_by_name(".dynamic") is not None:
+            faults.append("has a dynamic section: it is not static")
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+def main(arguments):
+    if len(arguments) < 2 or arguments[0] not in ("header", "stripped"):
+        sys.exit(__doc__)
+    try:
+        with open(arguments[1], "rb") as stream:
+            elf = ELFFile(stream)
+            if arguments[0] == "header":
+                return header(elf)
+            return stripped(elf, "--static" in arguments[2:])
+    except (OSError, ELFError) as error:
+        sys.exit(f"{arguments[1]}: {error}")
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

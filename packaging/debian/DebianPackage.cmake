@@ -138,6 +138,7 @@ if(STRINGA_STATIC)
  library, are under the MIT licence. The tarball holds the complete texts
  of the GPL versions 3 and 2 and the LGPL version 2.1 beside this file, in
  GPL-3, GPL-2 and LGPL-2.1.")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/static_licences)
   file(READ ${CMAKE_CURRENT_LIST_DIR}/static_licences STRINGA_COPYRIGHT_STATIC_LICENSES)
   string(APPEND STRINGA_COPYRIGHT_STATIC_LICENSES "@STRINGA_SOFT_FP_TEXT@")
   set(CPACK_STRINGA_LICENCE_TEXTS /usr/share/common-licenses/GPL-3 /usr/share/common-licenses/GPL-2

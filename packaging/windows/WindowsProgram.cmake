@@ -16,6 +16,7 @@ enable_language(RC)
 
 # The manifest names as supported each Windows from the floor on.
 set(STRINGA_SUPPORTED_OS "")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/supported_os.txt)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/supported_os.txt supported_os REGEX "^[0-9]")
 foreach(row IN LISTS supported_os)
   if(row MATCHES "^([0-9.]+) ([0-9a-f-]+) (.+)$" AND NOT CMAKE_MATCH_1 VERSION_LESS STRINGA_WINDOWS_FLOOR)

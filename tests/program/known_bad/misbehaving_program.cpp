@@ -1,5 +1,7 @@
 // A program that prints what stringa prints but misbehaves in one way,
 // named by its argument: the program checks must reject each way.
+#include "expected_output.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <iostream>
@@ -10,10 +12,11 @@ int main(int argc, char** argv) {
     const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
     const std::string_view fault = arguments.size() > 1 ? arguments[1] : "";
     if (fault == "other-output") {
-        std::cout << "La tua stringa e lunga 20 caratteri\n" << std::flush;
+        // The first line alone.
+        std::cout << expected_output.substr(0, expected_output.find('\n') + 1) << std::flush;
         return 0;
     }
-    std::cout << "La tua stringa e lunga 21 caratteri\nIl carattere 'a' appare 5 volte.\n" << std::flush;
+    std::cout << expected_output << std::flush;
     if (fault == "crash") {
         std::abort();
     }

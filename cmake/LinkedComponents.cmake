@@ -119,7 +119,9 @@ function(stringa_debian_package_of path out)
   file(REAL_PATH "${path}" real_path)
   set(owner "")
   foreach(form IN ITEMS "${real_path}" "${path}")
-    execute_process(COMMAND dpkg-query -S "${form}" OUTPUT_VARIABLE lines RESULT_VARIABLE status
+    # In the C locale: dpkg translates "diversion by", which is read below.
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C dpkg-query -S "${form}" OUTPUT_VARIABLE lines
+                    RESULT_VARIABLE status
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     if(NOT status EQUAL 0)
       continue()

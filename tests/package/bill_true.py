@@ -70,7 +70,9 @@ def owner_of(path):
                                   capture_output=True, text=True, check=False).stdout.strip()
         if diverter and diverter != "LOCAL":
             return diverter
-        run = subprocess.run(["dpkg-query", "-S", form], capture_output=True, text=True, check=False)
+        # In the C locale: dpkg translates "diversion by", which is read here.
+        run = subprocess.run(["dpkg-query", "-S", form], capture_output=True, text=True, check=False,
+                             env=dict(os.environ, LC_ALL="C"))
         owners = [line.partition(": /")[0] for line in run.stdout.splitlines()
                   if not line.startswith("diversion by ")]
         if run.returncode == 0 and owners:

@@ -8,6 +8,7 @@ whether its distributor build ran under the conditions it promises.
 The ledger holds one line for each thing the gate did, as it did it:
     workflow <preset>        the workflow ran and passed
     rebuilt <configure>      a rebuild of the preset gave the same bytes
+    varied <configure>       so did two more, varied by reprotest
     benchmarked <configure>  the counting bench met its goals there
     package-checks <configure>  the preset ran the native build's package checks
 The conditions are "name=value" lines that the distributor build observed.
@@ -53,6 +54,7 @@ def expected(presets):
         if sanitized:
             continue
         lines.append(f"rebuilt {configure}")
+        lines.append(f"varied {configure}")
         if str(resolved(presets, configure, "cacheVariables.STRINGA_BENCHMARKS")).upper() in ("ON", "TRUE", "1"):
             lines.append(f"benchmarked {configure}")
         toolchain = resolved(presets, configure, "toolchainFile") or ""

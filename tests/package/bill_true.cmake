@@ -15,6 +15,13 @@ if(NOT EXISTS "${PURL_PARSER}")
   return()
 endif()
 
+# A known-bad folder of make_bill_mutations.py whose fault these bills have
+# no place for (an ancestor dropped where no component has one).
+if(EXISTS "${PACKAGE_DIR}/SKIPPED")
+  message("Skipped: the fault of ${PACKAGE_DIR} does not apply to these bills")
+  return()
+endif()
+
 file(STRINGS "${TOOLS}" tools)
 set(tool_options)
 foreach(tool IN LISTS tools)

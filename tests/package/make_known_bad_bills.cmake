@@ -25,8 +25,11 @@
 #   <fault>/             the .deb alone, remade with one fault in its control
 #                        file (where the packages hold one):
 #     installed_size_off/     Installed-Size one KiB short;
+#     installed_size_over/    Installed-Size one KiB over;
 #     without_built_using/    no Built-Using;
+#     built_using_over/       Built-Using with a planted source added;
 #     static_built_using_off/ Static-Built-Using without its last source;
+#     static_built_using_over/ Static-Built-Using with a planted source added;
 #   copyright_licence_dropped, copyright_licence_added  the copyright file
 #                        COPYRIGHT (where given) with the last licence of its
 #                        header left out, and with one more added;
@@ -185,7 +188,8 @@ endforeach()
 file(GLOB debs "${PACKAGE_DIR}/*.deb")
 foreach(deb IN LISTS debs)
   get_filename_component(name "${deb}" NAME)
-  foreach(fault installed_size_off without_built_using static_built_using_off)
+  foreach(fault installed_size_off installed_size_over without_built_using built_using_over
+                static_built_using_off static_built_using_over)
     set(tree "${WORK_DIR}/${fault}-tree")
     execute_process(COMMAND dpkg-deb -R "${deb}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
     file(READ "${tree}/DEBIAN/control" control)
@@ -193,8 +197,16 @@ foreach(deb IN LISTS debs)
       string(REGEX MATCH "\nInstalled-Size: ([0-9]+)" size "${control}")
       math(EXPR size "${CMAKE_MATCH_1} - 1")
       string(REGEX REPLACE "\nInstalled-Size: [0-9]+" "\nInstalled-Size: ${size}" control "${control}")
+    elseif(fault STREQUAL "installed_size_over")
+      string(REGEX MATCH "\nInstalled-Size: ([0-9]+)" size "${control}")
+      math(EXPR size "${CMAKE_MATCH_1} + 1")
+      string(REGEX REPLACE "\nInstalled-Size: [0-9]+" "\nInstalled-Size: ${size}" control "${control}")
     elseif(fault STREQUAL "without_built_using")
       string(REGEX REPLACE "\nBuilt-Using: [^\n]*" "" control "${control}")
+    elseif(fault STREQUAL "built_using_over")
+      string(REGEX REPLACE "(\nBuilt-Using: [^\n]*)" "\\1, planted (= 1.0)" control "${control}")
+    elseif(fault STREQUAL "static_built_using_over")
+      string(REGEX REPLACE "(\nStatic-Built-Using: [^\n]*)" "\\1, planted (= 1.0)" control "${control}")
     else()
       string(REGEX REPLACE "(\nStatic-Built-Using: [^\n]*), [^,\n]+" "\\1" control "${control}")
     endif()

@@ -1,0 +1,117 @@
+"""Makes a known-bad exe from the shipped one: one fact of its version
+resource or of its manifest changed, in place, the rest of the exe as it
+was. Each change keeps every length, so that the resources still parse.
+
+    mutate_exe.py <exe> <out> <mutation>
+"""
+
+import sys
+
+import pefile
+
+
+def fixed_field(name, change):
+    """A field of the version resource's fixed part, changed by `change`."""
+    def mutate(exe, data):
+        fixed = exe.VS_FIXEDFILEINFO[0]
+        offset = fixed.get_field_absolute_offset(name)
+        value = int.from_bytes(data[offset:offset + 4], "little")
+        data[offset:offset + 4] = change(value).to_bytes(4, "little")
+    return mutate
+
+
+def replaced(old, new, encoding):
+    """The one place that holds `old` in `encoding`, holding `new`."""
+    def mutate(exe, data):
+        before, after = old.encode(encoding), new.encode(encoding)
+        if len(before) != len(after):
+            sys.exit(f"'{old}' and '{new}' differ in length")
+        at = data.find(before)
+        if at < 0 or data.find(before, at + 1) >= 0:
+            sys.exit(f"the exe holds '{old}' ({encoding}) {'nowhere' if at < 0 else 'more than once'}")
+        data[at:at + len(before)] = after
+    return mutate
+
+
+def string_value(key, old, new):
+    """A value of the StringFileInfo table: its key, then the value, as
+    UTF-16LE with the padding between them."""
+    def mutate(exe, data):
+        whole_old = key.encode("utf-16-le")
+        at = data.find(whole_old + b"\0\0")
+        if at < 0:
+            sys.exit(f"no version string {key}")
+        value_at = data.find(old.encode("utf-16-le"), at)
+        data[value_at:value_at + len(old) * 2] = new.encode("utf-16-le")
+    return mutate
+
+
+def string_value_changed(key):
+    """A value of the StringFileInfo table with its last character changed."""
+    def mutate(exe, data):
+        for info in exe.FileInfo:
+            for entry in info:
+                if entry.Key == b"StringFileInfo":
+                    value = entry.StringTable[0].entries[key.encode()].decode()
+                    last = "0" if value[-1] != "0" else "1"
+                    string_value(key, value, value[:-1] + last)(exe, data)
+                    return
+        sys.exit("no StringFileInfo")
+    return mutate
+
+
+def translation(language):
+    def mutate(exe, data):
+        for info in exe.FileInfo:
+            for entry in info:
+                if entry.Key == b"VarFileInfo":
+                    var = entry.Var[0]
+                    offset = var.get_file_offset() + var.sizeof()
+                    # The key "Translation", padded to a 4-byte boundary.
+                    offset = (offset + len("Translation\0") * 2 + 3) & ~3
+                    data[offset:offset + 2] = language.to_bytes(2, "little")
+                    return
+        sys.exit("no VarFileInfo")
+    return mutate
+
+
+MUTATIONS = {
+    "file-os": fixed_field("FileOS", lambda value: 0x4),
+    "file-type": fixed_field("FileType", lambda value: 0x2),
+    "file-subtype": fixed_field("FileSubtype", lambda value: 0x1),
+    "file-version-raised": fixed_field("FileVersionLS", lambda value: value + 1),
+    "file-version-lowered": fixed_field("FileVersionMS", lambda value: value - 1),
+    "product-version-raised": fixed_field("ProductVersionLS", lambda value: value + 1),
+    "product-version-lowered": fixed_field("ProductVersionMS", lambda value: value - 1),
+    "file-version-text": string_value_changed("FileVersion"),
+    "product-version-text": string_value_changed("ProductVersion"),
+    "description": string_value("FileDescription", "misura", "misure"),
+    "copyright": string_value("LegalCopyright", "2026", "2025"),
+    "internal-name": string_value("InternalName", "stringa", "stringo"),
+    "original-filename": string_value("OriginalFilename", "stringa.exe", "stringo.exe"),
+    "product-name": string_value("ProductName", "stringa", "stringo"),
+    "comments": string_value("Comments", "Windows", "Windowz"),
+    "translation": translation(0x0409),
+    "manifest-name": replaced('name="stringa" version="', 'name="stringo" version="', "utf-8"),
+    "manifest-architecture": replaced('processorArchitecture="x86"', 'processorArchitecture="ia6"', "utf-8"),
+    "manifest-ui-access": replaced('uiAccess="false"', 'uiAccess="fals0"', "utf-8"),
+    "manifest-level": replaced('level="asInvoker"', 'level="asInvokes"', "utf-8"),
+    "manifest-supported-os": replaced("8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a",
+                                      "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9b", "utf-8"),
+}
+
+
+def main(exe_path, out_path, mutation):
+    if mutation not in MUTATIONS:
+        sys.exit(f"no such mutation '{mutation}'; there are {sorted(MUTATIONS)}")
+    exe = pefile.PE(exe_path)
+    data = bytearray(exe.__data__)
+    MUTATIONS[mutation](exe, data)
+    with open(out_path, "wb") as out:
+        out.write(data)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])

@@ -47,17 +47,48 @@ function(stringa_check_rejects name fault)
                        FAIL_REGULAR_EXPRESSION "${stringa_script_fail_expression}" ${arg_PROPERTIES})
 endfunction()
 
-# Splits a known-bad row "Fault|values that differ, separated by ','|message"
-# into its fault, its values (a list) and its message.
-function(stringa_known_bad_row row out_fault out_values out_message)
-  string(REPLACE "|" ";" row "${row}")
-  list(GET row 0 fault)
-  list(GET row 1 values)
-  list(GET row 2 message)
-  string(REPLACE "," ";" values "${values}")
-  set(${out_fault} "${fault}" PARENT_SCOPE)
-  set(${out_values} "${values}" PARENT_SCOPE)
-  set(${out_message} "${message}" PARENT_SCOPE)
+# stringa_script_check(<test name> SCRIPT <script> [LABELS <label>...]
+#                      [FIXTURES <fixture>...] [PROPERTIES <property> <value>...]
+#                      [VALUES <-Dvalue>...] [COMMAND <command>...])
+# A check as stringa_check registers it (FIXTURES: the fixtures it
+# requires), remembered for its known-bad inputs, each registered by
+# stringa_script_rejects(<test name> <fault> EXPECT <regex> [VALUES <-Dvalue>...]
+#                        [FIXTURES <fixture>...])
+# which runs the same script with the check's values, then these (a value
+# given again wins), its properties, and its fixtures and these.
+function(stringa_script_check name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SCRIPT" "LABELS;FIXTURES;PROPERTIES;VALUES;COMMAND")
+  foreach(field SCRIPT LABELS FIXTURES PROPERTIES VALUES COMMAND)
+    set_property(GLOBAL PROPERTY stringa_script_check_${name}_${field} "${arg_${field}}")
+  endforeach()
+  set(fixtures "")
+  if(arg_FIXTURES)
+    # One value, its ';' escaped, as set_tests_properties takes a list.
+    string(REPLACE ";" "\\;" joined "${arg_FIXTURES}")
+    set(fixtures FIXTURES_REQUIRED "${joined}")
+  endif()
+  stringa_check(${name} SCRIPT ${arg_SCRIPT} LABELS ${arg_LABELS} PROPERTIES ${fixtures} ${arg_PROPERTIES}
+                ARGS ${arg_VALUES} COMMAND ${arg_COMMAND})
+endfunction()
+function(stringa_script_rejects name fault)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "EXPECT" "VALUES;FIXTURES")
+  if(NOT DEFINED arg_EXPECT)
+    message(FATAL_ERROR "stringa_script_rejects(${name} ${fault}) gives no EXPECT")
+  endif()
+  foreach(field SCRIPT LABELS FIXTURES PROPERTIES VALUES COMMAND)
+    get_property(${field} GLOBAL PROPERTY stringa_script_check_${name}_${field})
+  endforeach()
+  if(NOT SCRIPT)
+    message(FATAL_ERROR "stringa_script_rejects(${name} ${fault}): no stringa_script_check(${name}) before it")
+  endif()
+  list(APPEND FIXTURES ${arg_FIXTURES})
+  set(fixtures "")
+  if(FIXTURES)
+    string(REPLACE ";" "\\;" joined "${FIXTURES}")
+    set(fixtures FIXTURES_REQUIRED "${joined}")
+  endif()
+  stringa_check_rejects(${name} ${fault} EXPECT "${arg_EXPECT}" SCRIPT ${SCRIPT} LABELS ${LABELS}
+                        PROPERTIES ${fixtures} ${PROPERTIES} ARGS ${VALUES} ${arg_VALUES} COMMAND ${COMMAND})
 endfunction()
 
 # Refuses, when the tests are configured, every check registered with

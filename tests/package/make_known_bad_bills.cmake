@@ -30,6 +30,13 @@
 #     built_using_over/       Built-Using with a planted source added;
 #     static_built_using_off/ Static-Built-Using without its last source;
 #     static_built_using_over/ Static-Built-Using with a planted source added;
+#     priority_extra/         Priority: extra, of which lintian warns alone;
+#     deb_folder_group_writable/ usr/bin of mode 0775;
+#     deb_program_not_executable/ usr/bin/stringa of mode 0644;
+#     deb_text_executable/    its copyright file of mode 0755;
+#   checksum_names_another_file/  the packages, each .sha256 naming another
+#                        file than its package;
+#   checksum_missing/    the packages, the first without its .sha256;
 #   copyright_licence_dropped, copyright_licence_added  the copyright file
 #                        COPYRIGHT (where given) with the last licence of its
 #                        header left out, and with one more added;
@@ -189,7 +196,8 @@ file(GLOB debs "${PACKAGE_DIR}/*.deb")
 foreach(deb IN LISTS debs)
   get_filename_component(name "${deb}" NAME)
   foreach(fault installed_size_off installed_size_over without_built_using built_using_over
-                static_built_using_off static_built_using_over)
+                static_built_using_off static_built_using_over priority_extra deb_folder_group_writable
+                deb_program_not_executable deb_text_executable)
     set(tree "${WORK_DIR}/${fault}-tree")
     execute_process(COMMAND dpkg-deb -R "${deb}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
     file(READ "${tree}/DEBIAN/control" control)
@@ -205,17 +213,47 @@ foreach(deb IN LISTS debs)
       string(REGEX REPLACE "\nBuilt-Using: [^\n]*" "" control "${control}")
     elseif(fault STREQUAL "built_using_over")
       string(REGEX REPLACE "(\nBuilt-Using: [^\n]*)" "\\1, planted (= 1.0)" control "${control}")
+    elseif(fault STREQUAL "priority_extra")
+      string(REGEX REPLACE "\nPriority: [^\n]*" "\nPriority: extra" control "${control}")
     elseif(fault STREQUAL "static_built_using_over")
       string(REGEX REPLACE "(\nStatic-Built-Using: [^\n]*)" "\\1, planted (= 1.0)" control "${control}")
     else()
       string(REGEX REPLACE "(\nStatic-Built-Using: [^\n]*), [^,\n]+" "\\1" control "${control}")
     endif()
     file(WRITE "${tree}/DEBIAN/control" "${control}")
+    if(fault STREQUAL "deb_folder_group_writable")
+      file(CHMOD "${tree}/usr/bin" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE
+                 GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    elseif(fault STREQUAL "deb_program_not_executable")
+      file(CHMOD "${tree}/usr/bin/stringa" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    elseif(fault STREQUAL "deb_text_executable")
+      file(CHMOD "${tree}/usr/share/doc/stringa/copyright" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+                 GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
     file(MAKE_DIRECTORY "${WORK_DIR}/${fault}")
     execute_process(COMMAND dpkg-deb --root-owner-group --build "${tree}" "${WORK_DIR}/${fault}/${name}"
                     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     file(REMOVE_RECURSE "${tree}")
   endforeach()
+endforeach()
+
+file(GLOB packages "${PACKAGE_DIR}/*.deb" "${PACKAGE_DIR}/*.zip" "${PACKAGE_DIR}/*.tar.gz")
+foreach(fault checksum_names_another_file checksum_missing)
+  file(MAKE_DIRECTORY "${WORK_DIR}/${fault}")
+  foreach(package IN LISTS packages)
+    get_filename_component(name "${package}" NAME)
+    file(COPY_FILE "${package}" "${WORK_DIR}/${fault}/${name}")
+    file(READ "${package}.sha256" checksum)
+    if(fault STREQUAL "checksum_names_another_file")
+      string(REPLACE "  ${name}" "  planted-${name}" checksum "${checksum}")
+    endif()
+    file(WRITE "${WORK_DIR}/${fault}/${name}.sha256" "${checksum}")
+  endforeach()
+  if(fault STREQUAL "checksum_missing")
+    list(GET packages 0 first)
+    get_filename_component(name "${first}" NAME)
+    file(REMOVE "${WORK_DIR}/${fault}/${name}.sha256")
+  endif()
 endforeach()
 
 if(COPYRIGHT)

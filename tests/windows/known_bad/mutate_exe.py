@@ -3,6 +3,8 @@ resource or of its manifest changed, in place, the rest of the exe as it
 was. Each change keeps every length, so that the resources still parse.
 
     mutate_exe.py <exe> <out> <mutation>
+
+or the exe padded to a size: mutate_exe.py <exe> <out> padded-to-<bytes>
 """
 
 import sys
@@ -102,6 +104,14 @@ MUTATIONS = {
 
 
 def main(exe_path, out_path, mutation):
+    # "padded-to-<bytes>": the exe with bytes after its end (an overlay,
+    # which Windows' loader does not read) up to that size.
+    if mutation.startswith("padded-to-"):
+        data = bytearray(open(exe_path, "rb").read())
+        data += b"\0" * (int(mutation.removeprefix("padded-to-")) - len(data))
+        with open(out_path, "wb") as out:
+            out.write(data)
+        return
     if mutation not in MUTATIONS:
         sys.exit(f"no such mutation '{mutation}'; there are {sorted(MUTATIONS)}")
     exe = pefile.PE(exe_path)

@@ -39,6 +39,8 @@ function(stringa_linked_components map table prefix)
       list(APPEND propagated ${prefix}_heading_${CMAKE_MATCH_1})
     elseif(row MATCHES "^file ([^ ]+) ([^ ]+)$")
       set(component_of_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+    elseif(row MATCHES "^(debian|header) ")
+      # Where its licence is stated, for the test that holds it there.
     elseif(row MATCHES "^member ([^ ]+) (.+)$")
       string(REPLACE " " ";" names "${CMAKE_MATCH_2}")
       foreach(name IN LISTS names)

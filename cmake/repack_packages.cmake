@@ -21,7 +21,7 @@
 # Packaging.cmake and DebianPackage.cmake set.
 
 include(${CMAKE_CURRENT_LIST_DIR}/prepare_package_entries.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/BillOfMaterials.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/WriteBill.cmake)
 set(epoch ${CPACK_STRINGA_SOURCE_DATE_EPOCH})
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(name "${package}" NAME)

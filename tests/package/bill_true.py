@@ -27,6 +27,15 @@ parts only letters, digits, '.', '-', '_', '~' and ':' stand as they are,
 and every other character is percent-encoded, in upper case; every licence must be a valid SPDX expression
 (LicenseRef- identifiers allowed). Prints each fault on a line and exits 1
 when there is any.
+
+Not compared here, each for its reason: the bill's form ($schema,
+bomFormat, specVersion, version, each field's type), which
+package.BillsAreValidCycloneDx holds to CycloneDX's schema; its timestamp
+and the serial number's value, which only the build's one time and the
+bill's own content make, and which the gate's rebuilds hold to the same
+bytes; the dependencies, which the schema checks name components that
+exist; and the components' descriptions, the notices' headings, which the
+notices check reads.
 """
 
 import argparse

@@ -3,7 +3,11 @@
     check_exe.py <check> <exe> [<option>=<value>...]
 
 Each check prints one line a fault and exits 1 when there is any; a file it
-cannot read at all ends it with status 2. The checks:
+cannot read at all ends it with status 2. The version check does not
+compare FILEFLAGSMASK (which only says which FILEFLAGS bits mean anything:
+the flags themselves are compared, masked by it) nor the resource's
+language (the Translation, which is compared with the table's key, names
+it). The checks:
 
     console                      a PE32 console (CUI) program for 32-bit x86
     floor FLOOR=5.1              the OS and subsystem versions are the floor
@@ -11,6 +15,8 @@ cannot read at all ends it with status 2. The checks:
                                  name Microsoft's PE format gives it, less
                                  its IMAGE_DLLCHARACTERISTICS_ prefix
     stripped                     no COFF symbol table, no debugging section
+    no-link-time                 the header's TimeDateStamp is 0: no time
+                                 of the link, in any time zone
     dlls REVIEWED=list FLOOR=v   imports from exactly the DLLs listed
     functions DLL=x REVIEWED=list FLOOR=v
                                  imports from DLL exactly the functions listed
@@ -124,6 +130,12 @@ def check_stripped(exe, fault, options):
     debugging = [name for name in names if name.startswith((".debug", "/"))]
     if debugging:
         fault(f"has debugging sections: {', '.join(debugging)}")
+
+
+def check_no_link_time(exe, fault, options):
+    stamp = exe.FILE_HEADER.TimeDateStamp
+    if stamp:
+        fault(f"its header holds the link time {stamp} (TimeDateStamp), not 0")
 
 
 def check_dlls(exe, fault, options):
@@ -248,6 +260,7 @@ CHECKS = {
     "floor": check_floor,
     "flag": check_flag,
     "stripped": check_stripped,
+    "no-link-time": check_no_link_time,
     "dlls": check_dlls,
     "functions": check_functions,
     "by-name": check_by_name,

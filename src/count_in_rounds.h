@@ -11,14 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <utility>
 
 // 16 bytes of an SSE register, as GCC and Clang vectors. Unsigned, so that
 // a counter's lanes wrap modulo 256 by definition, for every compiler.
 using byte_lanes [[gnu::vector_size(16)]] = unsigned char;
 // What comparing two of them gives: -1 in each lane where the comparison
 // holds and 0 in the others.
-using match_lanes = decltype(std::declval<byte_lanes>() == std::declval<byte_lanes>());
+using match_lanes = decltype(byte_lanes{} == byte_lanes{1});
 inline constexpr std::size_t lanes = sizeof(byte_lanes);
 inline constexpr std::size_t round_size = 12 * lanes;
 

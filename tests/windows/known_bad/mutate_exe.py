@@ -48,32 +48,31 @@ def string_value(key, old, new):
     return mutate
 
 
+def file_info(exe, key):
+    """The version resource's StringFileInfo or VarFileInfo, by its key."""
+    for info in exe.FileInfo:
+        for entry in info:
+            if entry.Key == key:
+                return entry
+    sys.exit(f"no {key.decode()}")
+
+
 def string_value_changed(key):
     """A value of the StringFileInfo table with its last character changed."""
     def mutate(exe, data):
-        for info in exe.FileInfo:
-            for entry in info:
-                if entry.Key == b"StringFileInfo":
-                    value = entry.StringTable[0].entries[key.encode()].decode()
-                    last = "0" if value[-1] != "0" else "1"
-                    string_value(key, value, value[:-1] + last)(exe, data)
-                    return
-        sys.exit("no StringFileInfo")
+        value = file_info(exe, b"StringFileInfo").StringTable[0].entries[key.encode()].decode()
+        last = "0" if value[-1] != "0" else "1"
+        string_value(key, value, value[:-1] + last)(exe, data)
     return mutate
 
 
 def translation(language):
     def mutate(exe, data):
-        for info in exe.FileInfo:
-            for entry in info:
-                if entry.Key == b"VarFileInfo":
-                    var = entry.Var[0]
-                    offset = var.get_file_offset() + var.sizeof()
-                    # The key "Translation", padded to a 4-byte boundary.
-                    offset = (offset + len("Translation\0") * 2 + 3) & ~3
-                    data[offset:offset + 2] = language.to_bytes(2, "little")
-                    return
-        sys.exit("no VarFileInfo")
+        var = file_info(exe, b"VarFileInfo").Var[0]
+        offset = var.get_file_offset() + var.sizeof()
+        # The key "Translation", padded to a 4-byte boundary.
+        offset = (offset + len("Translation\0") * 2 + 3) & ~3
+        data[offset:offset + 2] = language.to_bytes(2, "little")
     return mutate
 
 

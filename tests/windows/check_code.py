@@ -62,13 +62,6 @@ def member_of(file):
     return file.rsplit("/", 1)[-1]
 
 
-def section_of(sections, address):
-    for start, size, file, _ in sections:
-        if start <= address < start + size:
-            return file
-    return ""
-
-
 def inside(ranges, address):
     return any(start <= address < end for start, end in ranges)
 
@@ -83,12 +76,11 @@ def main(arguments):
     faults = []
     if check == "baseline":
         guarded = guarded_instructions(options["GUARDED"])
-        for instruction in code.instructions():
+        for file, instruction in code.instructions_by_file():
             if inside(sse2_version, instruction.address):
                 continue
             found = beyond(instruction, I686_GROUPS)
-            member = member_of(section_of(code.sections, instruction.address))
-            if found and (member, instruction.mnemonic) not in guarded:
+            if found and (member_of(file), instruction.mnemonic) not in guarded:
                 faults.append(f"uses '{text_of(instruction)}' at {instruction.address:#x}, outside "
                               f"{SSE2_VERSION}: beyond i686 ({found})")
     else:

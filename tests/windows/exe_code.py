@@ -95,15 +95,21 @@ class Code:
     def instructions(self):
         """Every instruction, decoded section by section; a byte that
         decodes as none is reported as an instruction "(undecodable)"."""
-        for address, size, _, _ in self.sections:
+        for _, instruction in self.instructions_by_file():
+            yield instruction
+
+    def instructions_by_file(self):
+        """Every instruction, with the file (the archive member) whose
+        input section holds it."""
+        for address, size, file, _ in self.sections:
             code = self.bytes_at(address, size)
             offset = 0
             while offset < size:
                 for decoded in self.decoder.disasm(code[offset:], address + offset):
-                    yield decoded
+                    yield file, decoded
                     offset += decoded.size
                 if offset < size:
-                    yield Undecodable(address + offset)
+                    yield file, Undecodable(address + offset)
                     offset += 1
 
 

@@ -4,10 +4,11 @@
 # own check holds to the link map), each as DEP-5 names it: a licence of
 # code the program does not hold (soft-fp on armhf) is as wrong as one left
 # out. The names are mapped from SPDX by this table of the check's own.
-#   cmake -DCOPYRIGHT=copyright -DPACKAGE_DIR=dir -P copyright_licences_of_the_bill.cmake
+#   cmake -DCOPYRIGHT=copyright -DPACKAGE_DIR=dir -DWORK_DIR=dir -P copyright_licences_of_the_bill.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/package_file.cmake)
 require_values(COPYRIGHT PACKAGE_DIR)
 
 set(dep5_of_LGPL-2.1-or-later "LGPL-2.1+")
@@ -15,12 +16,7 @@ set(dep5_of_GPL-3.0-or-later_WITH_GCC-exception-3.1 "GPL-3+ with GCC-3.1 excepti
 set(dep5_of_GPL-2.0-or-later_WITH_GCC-exception-2.0 "GPL-2+ with GCC-2.0 exception")
 set(dep5_of_LicenseRef-LGPL-2.1-or-later-WITH-soft-fp-linking-exception "LGPL-2.1+ with soft-fp exception")
 
-file(GLOB bill "${PACKAGE_DIR}/*.deb.cdx.json")
-list(LENGTH bill count)
-if(NOT count EQUAL 1)
-  failure("${PACKAGE_DIR} holds ${count} bills of a .deb, not one")
-  report_failures("${PACKAGE_DIR}")
-endif()
+the_package("*.deb.cdx.json" bill)
 file(READ "${bill}" bill)
 set(expected MIT)
 string(JSON count LENGTH "${bill}" components)

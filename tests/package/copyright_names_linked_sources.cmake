@@ -3,18 +3,14 @@
 # PACKAGE_DIR names for the components linked in (which the bill's own
 # check holds to the link map), each as "apt-get source" takes it:
 # <source>=<version>.
-#   cmake -DCOPYRIGHT=copyright -DPACKAGE_DIR=dir -P copyright_names_linked_sources.cmake
+#   cmake -DCOPYRIGHT=copyright -DPACKAGE_DIR=dir -DWORK_DIR=dir -P copyright_names_linked_sources.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/package_file.cmake)
 require_values(COPYRIGHT PACKAGE_DIR)
 
-file(GLOB bill "${PACKAGE_DIR}/*.deb.cdx.json")
-list(LENGTH bill count)
-if(NOT count EQUAL 1)
-  failure("${PACKAGE_DIR} holds ${count} bills of a .deb, not one")
-  report_failures("${PACKAGE_DIR}")
-endif()
+the_package("*.deb.cdx.json" bill)
 file(READ "${bill}" bill)
 set(expected)
 string(JSON count LENGTH "${bill}" components)

@@ -3,7 +3,7 @@ Python's own JSON parser (the gate reads the presets through CMake), and
 whether its distributor build ran under the conditions it promises.
 
     ledger.py <CMakePresets.json> <ledger> <conditions> <gate's uid>
-    ledger.py --expected <CMakePresets.json>
+    ledger.py --expected <CMakePresets.json>   (what a gate run as root does)
 
 The ledger holds one line for each thing the gate did, as it did it:
     workflow <preset>        the workflow ran and passed
@@ -11,6 +11,9 @@ The ledger holds one line for each thing the gate did, as it did it:
     varied <configure>       so did two more, varied by reprotest
     benchmarked <configure>  the counting bench met its goals there
     package-checks <configure>  the preset ran the native build's package checks
+    apt-repository <configure>  its .deb was in the APT repository the gate checked
+    apt-in-debian            apt installed from that repository in a bare
+                             Debian, and refused it tampered (as root only)
 The conditions are "name=value" lines that the distributor build observed.
 Prints each thing missing and exits 1 when anything is.
 """
@@ -45,8 +48,8 @@ def resolved(presets, name, field):
     return None
 
 
-def expected(presets):
-    lines = []
+def expected(presets, gate_uid="0"):
+    lines = ["apt-in-debian"] if gate_uid == "0" else []
     for workflow in presets.get("workflowPresets", []):
         configure = workflow["steps"][0]["name"]
         lines.append(f"workflow {workflow['name']}")
@@ -58,8 +61,10 @@ def expected(presets):
         if str(resolved(presets, configure, "cacheVariables.STRINGA_BENCHMARKS")).upper() in ("ON", "TRUE", "1"):
             lines.append(f"benchmarked {configure}")
         toolchain = resolved(presets, configure, "toolchainFile") or ""
-        if "mingw" not in toolchain and configure != "release":
-            lines.append(f"package-checks {configure}")
+        if "mingw" not in toolchain:
+            lines.append(f"apt-repository {configure}")
+            if configure != "release":
+                lines.append(f"package-checks {configure}")
     return lines
 
 
@@ -95,7 +100,7 @@ def main(arguments):
         done = {line.strip() for line in file}
     with open(arguments[2], encoding="utf-8") as file:
         conditions = [line.rstrip("\n") for line in file]
-    faults = [f"the gate did not do: {line}" for line in expected(presets) if line not in done]
+    faults = [f"the gate did not do: {line}" for line in expected(presets, arguments[3]) if line not in done]
     faults += condition_faults(conditions, arguments[3])
     for fault in faults:
         print(fault)

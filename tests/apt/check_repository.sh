@@ -86,31 +86,68 @@ SOURCE_DATE_EPOCH=$epoch "$make_repository" --sign-with "$key" "$repository" "${
 # same packages and SOURCE_DATE_EPOCH (the signatures themselves carry
 # their own time).
 unsigned_files() { (cd "$1" && find . -type f ! -name InRelease ! -name Release.gpg | sort); }
+# Whether the repositories $1 and $2 hold the same unsigned files, the same
+# bytes; says which differ.
 same_unsigned_files() {
-    [[ $(unsigned_files "$1") == "$(unsigned_files "$2")" ]] || return 1
+    if [[ $(unsigned_files "$1") != "$(unsigned_files "$2")" ]]; then
+        echo "they hold other files: $(diff <(unsigned_files "$1") <(unsigned_files "$2") | sed -n 's/^[<>] //p' | tr '\n' ' ')"
+        return 1
+    fi
+    local file differing=()
     while read -r file; do
-        cmp -s "$1/$file" "$2/$file" || return 1
+        cmp -s "$1/$file" "$2/$file" || differing+=("${file#./}")
     done < <(unsigned_files "$1")
+    ((${#differing[@]} == 0)) || {
+        echo "these differ: ${differing[*]}"
+        return 1
+    }
 }
-# Remade by another user's settings: the packages in the other order, under
-# umask 077, in another time zone, with the clock three days on.
+# Made with two versions of one package, and made again by another user's
+# settings: the packages in the other order, under umask 077, in another
+# time zone, with the clock three days on, into a folder whose path has a
+# space and a letter outside ASCII.
+SOURCE_DATE_EPOCH=$epoch "$make_repository" --sign-with "$key" "$scratch/made" "${debs[@]}" "$newer" >/dev/null
 remake() {
     (umask 077 && cd / && TZ=Asia/Tokyo SOURCE_DATE_EPOCH=$1 faketime -f +3d \
-        "$make_repository" --sign-with "$key" "$2" "${debs[@]:1}" "${debs[0]}" >/dev/null)
+        "$make_repository" --sign-with "$key" "$2" "$newer" "${debs[@]:1}" "${debs[0]}" >/dev/null)
 }
 case=apt.UnsignedFilesAreTheSameBytesWhenRemade
-remake "$epoch" "$scratch/remade"
-if same_unsigned_files "$repository" "$scratch/remade"; then
+remade="$scratch/dir with space/città/remade"
+remake "$epoch" "$remade"
+if why=$(same_unsigned_files "$scratch/made" "$remade"); then
     case_passed $case
 else
-    case_failed $case "$(diff -r "$repository" "$scratch/remade" | head -n 20)"
+    case_failed $case "$why"
 fi
 case=apt.AnotherSourceDateEpochGivesAnotherRelease
 remake $((epoch + 1)) "$scratch/remade-later"
-if same_unsigned_files "$repository" "$scratch/remade-later"; then
+if same_unsigned_files "$scratch/made" "$scratch/remade-later" >/dev/null; then
     case_failed $case "a repository made for another SOURCE_DATE_EPOCH has the same bytes"
-elif ! cmp -s "$repository/dists/$suite/main/binary-$native/Packages" "$scratch/remade-later/dists/$suite/main/binary-$native/Packages"; then
+elif ! cmp -s "$scratch/made/dists/$suite/main/binary-$native/Packages" "$scratch/remade-later/dists/$suite/main/binary-$native/Packages"; then
     case_failed $case "another SOURCE_DATE_EPOCH changed the Packages index, not only Release"
+else
+    case_passed $case
+fi
+
+# What the maintainer may get wrong: another package published under a
+# name already in the pool (apt would find it at odds with the indexes it
+# holds), and a key named by less than its fingerprint.
+case=apt.RefusesOtherBytesUnderAPublishedName
+dpkg-deb --raw-extract "$native_deb" "$scratch/other"
+echo "changed" >>"$scratch/other/usr/share/doc/stringa/README.md"
+dpkg-deb --root-owner-group --build "$scratch/other" "$scratch/other.deb" >/dev/null
+if output=$(SOURCE_DATE_EPOCH=$epoch "$make_repository" --sign-with "$key" "$scratch/made" "$scratch/other.deb" 2>&1); then
+    case_failed $case "it published $scratch/other.deb over $native_deb"
+elif [[ $output != *"already published, with other bytes"* ]]; then
+    case_failed $case "it failed for another reason: $output"
+else
+    case_passed $case
+fi
+case=apt.RefusesAKeyNamedByLessThanItsFingerprint
+if output=$("$make_repository" --sign-with "${key: -16}" "$scratch/short" "${debs[@]}" 2>&1); then
+    case_failed $case "it signed with the key named ${key: -16}"
+elif [[ $output != *"whole fingerprint"* ]]; then
+    case_failed $case "it failed for another reason: $output"
 else
     case_passed $case
 fi

@@ -213,36 +213,33 @@ in_debian() {
 version_installed() { in_debian "$1" "dpkg-query -W -f='\${Status} \${Version}' stringa 2>/dev/null" || true; }
 warnings_of() { grep -E '^(W|E):' <<<"$1" || true; }
 
-root=$(root_for install "$repository")
-case=apt.InstallsWithTheReadmeCommands
-output=$(in_debian "$root" "$in_bare_debian_commands" 2>&1) && status=0 || status=$?
-version=$(field "$native_deb" Version)
-if ((status != 0)); then
-    case_failed $case "README.md's commands failed with status $status: $output"
-elif [[ -n $(warnings_of "$output") ]]; then
-    case_failed $case "apt printed: $(warnings_of "$output")"
-elif [[ $(version_installed "$root") != "install ok installed $version" ]]; then
-    case_failed $case "stringa $version is not installed, but: $(version_installed "$root")"
-elif ! in_debian "$root" stringa | cmp -s - "$expected_output"; then
-    case_failed $case "the installed stringa does not print $expected_output"
-else
-    case_passed $case
-fi
+# The case $1: the commands $3 ($4, as said in a failure), run in the bare
+# Debian $2, pass with no warning from apt, and leave stringa $5 installed
+# and printing its two lines.
+installs() {
+    local case=$1 root=$2 commands=$3 what=$4 version=$5 output status
+    output=$(in_debian "$root" "$commands" 2>&1) && status=0 || status=$?
+    if ((status != 0)); then
+        case_failed "$case" "$what failed with status $status: $output"
+    elif [[ -n $(warnings_of "$output") ]]; then
+        case_failed "$case" "apt printed: $(warnings_of "$output")"
+    elif [[ $(version_installed "$root") != "install ok installed $version" ]]; then
+        case_failed "$case" "stringa $version is not installed, but: $(version_installed "$root")"
+    elif ! in_debian "$root" stringa | cmp -s - "$expected_output"; then
+        case_failed "$case" "the installed stringa does not print $expected_output"
+    else
+        case_passed "$case"
+    fi
+}
 
-case=apt.UpgradesToAHigherVersionPublishedLater
-newer_version=$(field "$newer" Version)
+root=$(root_for install "$repository")
+installs apt.InstallsWithTheReadmeCommands "$root" "$in_bare_debian_commands" "README.md's commands" \
+    "$(field "$native_deb" Version)"
+
 SOURCE_DATE_EPOCH=$((epoch + 3600)) "$make_repository" --sign-with "$key" "$repository" "$newer" >/dev/null
 publish "$root" "$repository"
-output=$(in_debian "$root" "apt-get update && apt-get upgrade -y" 2>&1) && status=0 || status=$?
-if ((status != 0)); then
-    case_failed $case "apt-get update and upgrade failed with status $status: $output"
-elif [[ $(version_installed "$root") != "install ok installed $newer_version" ]]; then
-    case_failed $case "stringa $newer_version is not installed, but: $(version_installed "$root")"
-elif ! in_debian "$root" stringa | cmp -s - "$expected_output"; then
-    case_failed $case "the upgraded stringa does not print $expected_output"
-else
-    case_passed $case
-fi
+installs apt.UpgradesToAHigherVersionPublishedLater "$root" "apt-get update && apt-get upgrade -y" \
+    "apt-get update and upgrade" "$(field "$newer" Version)"
 
 case=apt.ReadsTheIndexOfEachForeignArchitecture
 foreign=()

@@ -35,10 +35,16 @@ for deb in "$@"; do
 done
 
 scratch=$(mktemp -d)
+# The remake's folder, on another filesystem where there is one (a tmpfs),
+# which lists a folder's files in another order.
+elsewhere=$scratch
+if [[ -d /dev/shm && $(stat -f -c %T /dev/shm) == tmpfs && $(stat -f -c %T "$scratch") != tmpfs ]]; then
+    elsewhere=$(mktemp -d -p /dev/shm)
+fi
 export GNUPGHOME=$scratch/gnupg
 cleanup() {
     gpgconf --kill gpg-agent 2>/dev/null || true
-    rm -rf "$scratch"
+    rm -rf "$scratch" "$elsewhere"
 }
 trap cleanup EXIT
 mkdir -m 700 "$GNUPGHOME"
@@ -104,15 +110,15 @@ same_unsigned_files() {
 }
 # Made with two versions of one package, and made again by another user's
 # settings: the packages in the other order, under umask 077, in another
-# time zone, with the clock three days on, into a folder whose path has a
-# space and a letter outside ASCII.
+# time zone, with the clock three days on, into a folder elsewhere whose
+# path has a space and a letter outside ASCII.
 SOURCE_DATE_EPOCH=$epoch "$make_repository" --sign-with "$key" "$scratch/made" "${debs[@]}" "$newer" >/dev/null
 remake() {
     (umask 077 && cd / && TZ=Asia/Tokyo SOURCE_DATE_EPOCH=$1 faketime -f +3d \
         "$make_repository" --sign-with "$key" "$2" "$newer" "${debs[@]:1}" "${debs[0]}" >/dev/null)
 }
 case=apt.UnsignedFilesAreTheSameBytesWhenRemade
-remade="$scratch/dir with space/città/remade"
+remade="$elsewhere/dir with space/città/remade"
 remake "$epoch" "$remade"
 if why=$(same_unsigned_files "$scratch/made" "$remade"); then
     case_passed $case

@@ -14,8 +14,8 @@
 #
 # The bare Debian is made by debootstrap (minbase) from the Debian mirror
 # that apt is set up with here, unless STRINGA_BARE_DEBIAN names one made
-# before. Its cases need root (debootstrap, chroot); as any other user,
-# only the cases of the repository's own bytes run, and the others are
+# before. The cases in it need root (debootstrap, chroot); as any other
+# user, only the cases that make the repository run, and the others are
 # named as not run.
 set -euo pipefail
 project=$(cd "$(dirname "$0")/../.." && pwd)

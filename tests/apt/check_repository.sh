@@ -57,14 +57,8 @@ case_failed() {
 }
 case_passed() { echo "$1: passed"; }
 
-# A new signing key, named $1; prints its fingerprint.
-new_key() {
-    gpg --batch --quiet --passphrase '' --quick-generate-key "$1 <archive@stringa.invalid>" ed25519 sign never \
-        2>>"$scratch/gpg.log"
-    gpg --batch --with-colons --list-secret-keys "$1" 2>>"$scratch/gpg.log" | sed -n 's/^fpr:*\([0-9A-F]*\):$/\1/p' | head -n1
-}
-key=$(new_key "stringa test archive")
-other_key=$(new_key "another archive")
+key=$("$project/tests/apt/throwaway_key.sh" "stringa test archive")
+other_key=$("$project/tests/apt/throwaway_key.sh" "another archive")
 
 field() { dpkg-deb --field "$1" "$2"; }
 native=$(dpkg --print-architecture)
@@ -135,6 +129,25 @@ else
     case_passed $case
 fi
 
+# Every file and folder of the repository can be read by all (a web
+# server's user, apt's download user), though made under umask 077; a
+# copy with one file that only its owner can read is refused.
+unreadable_by_others() { (cd "$1" && find . ! -perm -o=r); }
+case=apt.EveryoneCanReadTheRepository
+if [[ -n $(unreadable_by_others "$remade") ]]; then
+    case_failed $case "others cannot read: $(unreadable_by_others "$remade" | tr '\n' ' ')"
+else
+    case_passed $case
+fi
+case=apt.ReadableCheck.RejectsAFileOnlyItsOwnerCanRead
+cp -a "$remade" "$scratch/owner-only"
+chmod 600 "$scratch/owner-only/dists/$suite/Release"
+if [[ $(unreadable_by_others "$scratch/owner-only") == "./dists/$suite/Release" ]]; then
+    case_passed $case
+else
+    case_failed $case "the check found '$(unreadable_by_others "$scratch/owner-only")', not ./dists/$suite/Release"
+fi
+
 # What the maintainer may get wrong: another package published under a
 # name already in the pool (apt would find it at odds with the indexes it
 # holds), and a key named by less than its fingerprint.
@@ -179,17 +192,25 @@ if [[ -z $bare ]]; then
     }
 fi
 
-# README.md's commands for the repository: its block that installs the
-# keyring, writes the .sources stanza and installs stringa, with the
-# repository's address for "<repository>", and as root already.
-readme_commands=$(awk '/^<!-- apt repository -->$/ { marked = 1; next }
-    marked && /^```$/ { if (inside) exit; inside = 1; next }
-    inside' "$project/README.md")
-[[ $readme_commands == *"Signed-By:"* && $readme_commands == *stringa-archive-keyring.gpg* ]] || {
-    echo "$0: README.md has no block of commands for the APT repository after '<!-- apt repository -->'" >&2
-    exit 2
+# README.md's block of commands after the line "<!-- $1 -->", as they run
+# in the bare Debian: as root already, with the repository's address for
+# "<repository>".
+readme_block() {
+    local block
+    block=$(awk -v marker="<!-- $1 -->" '$0 == marker { marked = 1; next }
+        marked && /^```$/ { if (inside) exit; inside = 1; next }
+        inside' "$project/README.md")
+    [[ -n $block ]] || {
+        echo "$0: README.md has no block of commands after '<!-- $1 -->'" >&2
+        exit 2
+    }
+    sed -e 's|<repository>|file:/srv/stringa-apt|' -e 's/^sudo //' -e 's/ sudo / /g' <<<"$block"
 }
-in_bare_debian_commands=$(sed -e 's|<repository>|file:/srv/stringa-apt|' -e 's/^sudo //' -e 's/ sudo / /g' <<<"$readme_commands")
+# The keyring installed, the .sources stanza written, stringa installed.
+readme_commands=$(readme_block "apt repository")
+# Another architecture's package, in place of the machine's own.
+readme_other_architecture=$(readme_block "apt another architecture")
+other_architecture=$(sed -n 's/.*apt-get install stringa:\([a-z0-9]*\).*/\1/p' <<<"$readme_other_architecture")
 
 # A fresh copy of the bare Debian for case $1, with the repository $2 in
 # /srv/stringa-apt and its keyring downloaded into /root; its own Debian
@@ -207,83 +228,163 @@ publish() {
     cp "$2/stringa-archive-keyring.gpg" "$1/root/"
 }
 # Runs the command $2... in the bare Debian $1 as root, in /root, with no
-# network, and a time bound.
+# network, and a time bound; its standard input is the caller's (the
+# script's is /dev/null).
 in_debian() {
     local root=$1
     shift
     # shellcheck disable=SC2016 # expanded by the namespace's shell
     timeout 300 unshare --net --mount --pid --fork --kill-child sh -c \
         'mount -t proc proc "$1/proc" && mount -t devpts -o newinstance,ptmxmode=0666 devpts "$1/dev/pts" && root=$1 && shift && exec chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C sh -c "cd /root && $*"' \
-        sh "$root" "$@" </dev/null
+        sh "$root" "$@"
 }
-version_installed() { in_debian "$1" "dpkg-query -W -f='\${Status} \${Version}' stringa 2>/dev/null" || true; }
+exec </dev/null
+# The status and version of package $2 (stringa, or stringa:<arch>) in the
+# bare Debian $1; nothing where it is not installed.
+version_installed() { in_debian "$1" "dpkg-query -W -f='\${Status} \${Version}' ${2:-stringa} 2>/dev/null" || true; }
 warnings_of() { grep -E '^(W|E):' <<<"$1" || true; }
 
-# The case $1: the commands $3 ($4, as said in a failure), run in the bare
-# Debian $2, pass with no warning from apt, and leave stringa $5 installed
-# and printing its two lines.
-installs() {
-    local case=$1 root=$2 commands=$3 what=$4 version=$5 output status
-    output=$(in_debian "$root" "$commands" 2>&1) && status=0 || status=$?
-    if ((status != 0)); then
-        case_failed "$case" "$what failed with status $status: $output"
-    elif [[ -n $(warnings_of "$output") ]]; then
-        case_failed "$case" "apt printed: $(warnings_of "$output")"
-    elif [[ $(version_installed "$root") != "install ok installed $version" ]]; then
-        case_failed "$case" "stringa $version is not installed, but: $(version_installed "$root")"
-    elif ! in_debian "$root" stringa | cmp -s - "$expected_output"; then
-        case_failed "$case" "the installed stringa does not print $expected_output"
+# The case $1 passes when the check's fault $2 is empty.
+verdict() { if [[ -z $2 ]]; then case_passed "$1"; else case_failed "$1" "$2"; fi; }
+# The known-bad case $1 passes when the check failed it (its fault $2) for
+# the reason $3.
+rejects() {
+    if [[ -z $2 ]]; then
+        case_failed "$1" "the check passed it"
+    elif [[ $2 != *"$3"* ]]; then
+        case_failed "$1" "the check failed it, but not for '$3': $2"
     else
-        case_passed "$case"
+        case_passed "$1"
     fi
 }
 
+# Why the commands $2, run in the bare Debian $1 (with the caller's
+# standard input), do not leave package $4 (stringa by default) installed
+# at version $3, with no warning from apt, and printing its two lines;
+# nothing when they do.
+install_fault() {
+    local root=$1 commands=$2 version=$3 package=${4:-stringa} output status
+    output=$(in_debian "$root" "$commands" 2>&1) && status=0 || status=$?
+    if ((status != 0)); then
+        echo "the commands failed with status $status: $output"
+    elif [[ -n $(warnings_of "$output") ]]; then
+        echo "apt printed: $(warnings_of "$output")"
+    elif [[ $(version_installed "$root" "$package") != "install ok installed $version" ]]; then
+        echo "$package $version is not installed, but: '$(version_installed "$root" "$package")'"
+    elif ! in_debian "$root" stringa | cmp -s - "$expected_output"; then
+        echo "the installed stringa does not print $expected_output"
+    fi
+}
+# Why, in the bare Debian $1, apt does not read the index of each foreign
+# architecture and name its version: $2... are "<arch>=<version>";
+# nothing when it does.
+foreign_fault() {
+    local root=$1 architectures=() pair policy output
+    shift
+    for pair in "$@"; do
+        architectures+=("${pair%%=*}")
+    done
+    if ((${#architectures[@]} == 0)); then
+        echo "no package of another architecture was given"
+    elif ! output=$(in_debian "$root" "$(printf 'dpkg --add-architecture %s && ' "${architectures[@]}") apt-get update" 2>&1); then
+        echo "apt-get update failed: $output"
+    else
+        for pair in "$@"; do
+            policy=$(in_debian "$root" "apt-cache policy stringa:${pair%%=*}")
+            grep -qx "  Candidate: ${pair#*=}" <<<"$policy" ||
+                echo "apt-cache policy stringa:${pair%%=*} names no candidate ${pair#*=}: '$policy'"
+        done
+    fi
+}
+# Why README.md's commands, in the bare Debian $1, are not refused for the
+# reason $2, with stringa left uninstalled; nothing when they are.
+refusal_fault() {
+    local root=$1 reason=$2 output status
+    output=$(in_debian "$root" "$readme_commands" 2>&1) && status=0 || status=$?
+    if ((status == 0)); then
+        echo "README.md's commands passed"
+    elif [[ $output != *"$reason"* ]]; then
+        echo "apt did not refuse it for '$reason': $output"
+    elif [[ -n $(version_installed "$root") ]]; then
+        echo "stringa is installed all the same: $(version_installed "$root")"
+    fi
+}
+# The native package, its version kept, but its program printing the
+# first line alone.
+repacked=$scratch/repacked
+dpkg-deb --raw-extract "$native_deb" "$repacked"
+printf '#!/bin/sh\necho "%s"\n' "$(head -n1 "$expected_output")" >"$repacked/usr/bin/stringa"
+dpkg-deb --root-owner-group --build "$repacked" "$scratch/prints_one_line.deb" >/dev/null
+
+version=$(field "$native_deb" Version)
 root=$(root_for install "$repository")
-installs apt.InstallsWithTheReadmeCommands "$root" "$in_bare_debian_commands" "README.md's commands" \
-    "$(field "$native_deb" Version)"
+verdict apt.InstallsWithTheReadmeCommands "$(install_fault "$root" "$readme_commands" "$version")"
+# The install check's known-bad inputs, one fact each: the commands fail,
+# the version installed is another, apt warns (a Release, signed, of
+# another suite than the stanza names), the program prints other lines.
+rejects apt.InstallCheck.RejectsCommandsThatFail \
+    "$(install_fault "$root" "apt-get install stringa-unknown" "$version")" "failed with status"
+rejects apt.InstallCheck.RejectsAnotherVersion \
+    "$(install_fault "$root" "apt-get install stringa" "$version.1")" "stringa $version.1 is not installed"
+rm -rf "$scratch/other-suite"
+cp -a "$repository" "$scratch/other-suite"
+sed -i 's/^\(Suite\|Codename\): .*/\1: testing/' "$scratch/other-suite/dists/$suite/Release"
+gpg --batch --yes --quiet --local-user "$key!" --clearsign --output "$scratch/other-suite/dists/$suite/InRelease" \
+    "$scratch/other-suite/dists/$suite/Release"
+other_suite=$(root_for other-suite "$scratch/other-suite")
+rejects apt.InstallCheck.RejectsAWarningFromApt \
+    "$(install_fault "$other_suite" "$readme_commands" "$version")" "apt printed: W:"
+rm -rf "$other_suite"
+SOURCE_DATE_EPOCH=$epoch "$make_repository" --sign-with "$key" "$scratch/one-line" "$scratch/prints_one_line.deb" >/dev/null
+one_line=$(root_for one-line "$scratch/one-line")
+rejects apt.InstallCheck.RejectsAProgramThatPrintsOtherLines \
+    "$(install_fault "$one_line" "$readme_commands" "$version")" "does not print"
+rm -rf "$one_line"
 
 SOURCE_DATE_EPOCH=$((epoch + 3600)) "$make_repository" --sign-with "$key" "$repository" "$newer" >/dev/null
 publish "$root" "$repository"
-installs apt.UpgradesToAHigherVersionPublishedLater "$root" "apt-get update && apt-get upgrade -y" \
-    "apt-get update and upgrade" "$(field "$newer" Version)"
+verdict apt.UpgradesToAHigherVersionPublishedLater \
+    "$(install_fault "$root" "apt-get update && apt-get upgrade -y" "$(field "$newer" Version)")"
 
-case=apt.ReadsTheIndexOfEachForeignArchitecture
 foreign=()
+other_deb=
 for deb in "${debs[@]}"; do
-    [[ $deb == "$native_deb" ]] || foreign+=("$(field "$deb" Architecture)")
+    [[ $deb == "$native_deb" ]] || foreign+=("$(field "$deb" Architecture)=$(field "$deb" Version)")
+    [[ $(field "$deb" Architecture) == "$other_architecture" ]] && other_deb=$deb
 done
-why=
-if ((${#foreign[@]} == 0)); then
-    why="no package of another architecture was given"
-elif ! output=$(in_debian "$root" "$(printf 'dpkg --add-architecture %s && ' "${foreign[@]}") apt-get update" 2>&1); then
-    why="apt-get update failed: $output"
+verdict apt.ReadsTheIndexOfEachForeignArchitecture "$(foreign_fault "$root" "${foreign[@]}")"
+# Its known-bad inputs: a version that apt does not name, and a
+# repository that lacks one architecture's package.
+rejects apt.ForeignCheck.RejectsAnotherVersion \
+    "$(foreign_fault "$root" "${foreign[@]:1}" "${foreign[0]}.1")" "names no candidate ${foreign[0]#*=}.1"
+lacking=("${debs[@]}")
+for index in "${!lacking[@]}"; do
+    [[ $(field "${lacking[index]}" Architecture) == "${foreign[0]%%=*}" ]] && unset "lacking[index]"
+done
+SOURCE_DATE_EPOCH=$epoch "$make_repository" --sign-with "$key" "$scratch/lacking" "${lacking[@]}" >/dev/null
+lacking_root=$(root_for lacking "$scratch/lacking")
+rejects apt.ForeignCheck.RejectsARepositoryWithoutAnArchitecture \
+    "$(foreign_fault "$lacking_root" "${foreign[@]}")" "stringa:${foreign[0]%%=*} names no candidate"
+rm -rf "$lacking_root"
+
+# README.md's command for another architecture's package, answered yes
+# where apt asks to remove the machine's own.
+if [[ -z $other_deb ]]; then
+    case_failed apt.InstallsAnotherArchitectureWithTheReadmeCommand \
+        "README.md's command installs stringa:$other_architecture, of which no package was given"
 else
-    for deb in "${debs[@]}"; do
-        [[ $deb == "$native_deb" ]] && continue
-        architecture=$(field "$deb" Architecture)
-        policy=$(in_debian "$root" "apt-cache policy stringa:$architecture")
-        grep -qx "  Candidate: $(field "$deb" Version)" <<<"$policy" ||
-            why+="apt-cache policy stringa:$architecture names no candidate $(field "$deb" Version): $policy; "
-    done
+    verdict apt.InstallsAnotherArchitectureWithTheReadmeCommand \
+        "$(install_fault "$root" "$readme_other_architecture" "$(field "$other_deb" Version)" \
+            "stringa:$other_architecture" <<<y)"
 fi
-if [[ -n $why ]]; then case_failed $case "$why"; else case_passed $case; fi
 
 # The known-bad repositories: each a copy of the good one with one thing
 # changed, which README.md's commands must refuse (apt-get update fails
 # with the reason named) and so not install stringa.
 refused() {
-    local case=$1 tampered=$2 reason=$3 root output status
-    root=$(root_for "$case" "$tampered")
-    output=$(in_debian "$root" "$in_bare_debian_commands" 2>&1) && status=0 || status=$?
-    if ((status == 0)); then
-        case_failed "$case" "README.md's commands passed"
-    elif [[ $output != *"$reason"* ]]; then
-        case_failed "$case" "apt did not refuse it for '$reason': $output"
-    elif [[ -n $(version_installed "$root") ]]; then
-        case_failed "$case" "stringa is installed all the same"
-    else
-        case_passed "$case"
-    fi
+    local root
+    root=$(root_for "$1" "$scratch/tampered")
+    verdict "$1" "$(refusal_fault "$root" "$2")"
     rm -rf "$root"
 }
 tampered() {
@@ -303,15 +404,28 @@ cmp -s "$index/Packages" "$repository/dists/$suite/main/binary-$native/Packages"
 }
 gzip -9 --no-name --stdout "$index/Packages" >"$index/Packages.gz"
 xz -9 --stdout "$index/Packages" >"$index/Packages.xz"
-refused apt.RefusesAPackagesIndexWithOneByteChanged "$scratch/tampered" "Hash Sum mismatch"
+refused apt.RefusesAPackagesIndexWithOneByteChanged "Hash Sum mismatch"
 
 dists=$(tampered)
 gpg --batch --yes --quiet --local-user "$other_key!" --clearsign --output "$dists/InRelease" "$dists/Release"
-refused apt.RefusesAnInReleaseSignedByAnotherKey "$scratch/tampered" "NO_PUBKEY ${other_key: -16}"
+refused apt.RefusesAnInReleaseSignedByAnotherKey "NO_PUBKEY ${other_key: -16}"
 
 dists=$(tampered)
 rm "$dists/InRelease" "$dists/Release.gpg"
-refused apt.RefusesAnUnsignedRelease "$scratch/tampered" "Release' is not signed"
+refused apt.RefusesAnUnsignedRelease "Release' is not signed"
+
+# The refusal check's known-bad inputs: the good repository, an unsigned
+# one for another reason, and stringa installed before the refusal.
+good=$(root_for refusal-of-good "$repository")
+rejects apt.RefusalCheck.RejectsTheGoodRepository "$(refusal_fault "$good" "Hash Sum mismatch")" "commands passed"
+rm -rf "$good"
+unsigned=$(root_for refusal-of-unsigned "$scratch/tampered")
+rejects apt.RefusalCheck.RejectsAnotherReason "$(refusal_fault "$unsigned" "Hash Sum mismatch")" \
+    "did not refuse it for 'Hash Sum mismatch'"
+rm -rf "$unsigned"
+publish "$root" "$scratch/tampered"
+rejects apt.RefusalCheck.RejectsStringaLeftInstalled "$(refusal_fault "$root" "Release' is no longer signed")" \
+    "installed all the same"
 
 if ((${#failures[@]})); then
     echo "failed: ${failures[*]}"

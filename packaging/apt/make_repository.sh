@@ -68,15 +68,12 @@ rm -rf dists
 for architecture in "${architectures[@]}"; do
     index=dists/$suite/$component/binary-$architecture
     mkdir -p "$index"
-    list=$(mktemp)
-    find "$pool" -name "*_$architecture.deb" | sort >"$list"
     # Each package alone, in that order: apt-ftparchive lists a folder's
     # files in the order the filesystem gives them.
     : >"$index/Packages"
     while read -r deb; do
         apt-ftparchive "${hashes[@]}" packages "$deb" >>"$index/Packages"
-    done <"$list"
-    rm -f "$list"
+    done < <(find "$pool" -name "*_$architecture.deb" | sort)
     gzip -9 --no-name --stdout "$index/Packages" >"$index/Packages.gz"
     xz -9 --threads=1 --stdout "$index/Packages" >"$index/Packages.xz"
 done

@@ -24,6 +24,7 @@ foreach(fact CMAKE_SYSTEM_PROCESSOR STRINGA_TRIPLET STRINGA_DEBIAN_ARCHITECTURE 
     message(FATAL_ERROR "${CMAKE_PARENT_LIST_FILE} does not set ${fact}, which ${CMAKE_CURRENT_LIST_FILE} needs")
   endif()
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/target_packages.cmake)
 
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_C_COMPILER_TARGET ${STRINGA_TRIPLET})

@@ -18,6 +18,7 @@ set(STRINGA_ELF_FLAGS_MASK 0)
 set(STRINGA_ELF_FLAGS 0)
 set(STRINGA_EMULATOR qemu-i386)
 set(STRINGA_TARGET_PACKAGES g++-multilib qemu-user)
+include(${CMAKE_CURRENT_LIST_DIR}/target_packages.cmake)
 
 find_program(STRINGA_QEMU_I386 ${STRINGA_EMULATOR})
 if(STRINGA_QEMU_I386)

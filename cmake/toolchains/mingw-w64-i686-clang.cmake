@@ -6,6 +6,9 @@
 # the notices read. Clang's default CPU for this target is i686.
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-i686-shared.cmake)
 
+set(STRINGA_TARGET_PACKAGES clang g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386 python3-pefile python3-capstone libxml2-utils)
+include(${CMAKE_CURRENT_LIST_DIR}/target_packages.cmake)
+
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET i686-w64-mingw32)
@@ -18,7 +21,8 @@ set(CMAKE_CXX_COMPILER_TARGET i686-w64-mingw32)
 # host's headers and libraries (/usr/include, /usr/lib) out of the search.
 file(GLOB gcc_folders LIST_DIRECTORIES true /usr/lib/gcc/i686-w64-mingw32/*-win32)
 list(LENGTH gcc_folders gcc_folder_count)
-if(NOT gcc_folder_count EQUAL 1)
+# (Only configuring needs it: a script reading the preset's facts does not.)
+if(NOT gcc_folder_count EQUAL 1 AND NOT CMAKE_SCRIPT_MODE_FILE)
   message(FATAL_ERROR "Expected one GCC folder /usr/lib/gcc/i686-w64-mingw32/*-win32 (from "
                       "g++-mingw-w64-i686-win32), found: '${gcc_folders}'")
 endif()
@@ -37,5 +41,3 @@ foreach(tool ar ranlib nm objcopy objdump strip dlltool ld)
   endif()
   set(CMAKE_${variable} /usr/bin/i686-w64-mingw32-${tool})
 endforeach()
-
-set(STRINGA_TARGET_PACKAGES clang g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386 python3-pefile python3-capstone libxml2-utils)

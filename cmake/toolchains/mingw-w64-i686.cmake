@@ -12,3 +12,4 @@ set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
 # wine32:i386 is a package of a foreign architecture: the gate adds i386 to
 # dpkg's architectures where it is missing.
 set(STRINGA_TARGET_PACKAGES g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386 python3-pefile python3-capstone libxml2-utils)
+include(${CMAKE_CURRENT_LIST_DIR}/target_packages.cmake)

@@ -15,7 +15,10 @@ Prints one line a fault and exits 1 when there is any.
 
 import sys
 
-from exe_code import Code, function_ranges, groups_of, text_of
+# The module beside this one, imported without writing its bytecode into
+# the source tree.
+sys.dont_write_bytecode = True
+from exe_code import Code, function_ranges, groups_of, text_of  # noqa: E402
 
 # What i686 has: plain x86 (its instructions have no instruction-set group,
 # or only these), CMOV and the x87 FPU.

@@ -10,6 +10,9 @@ import shutil
 import sys
 from pathlib import Path
 
+# The checks' module, imported without writing its bytecode into the
+# source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from exe_code import Code, function_ranges  # noqa: E402
 

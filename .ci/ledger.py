@@ -2,8 +2,8 @@
 Python's own JSON parser (the gate reads the presets through CMake), and
 whether its distributor build ran under the conditions it promises.
 
-    ledger.py <CMakePresets.json> <ledger> <conditions> <gate's uid>
-    ledger.py --expected <CMakePresets.json>   (what a gate run as root does)
+    ledger.py <CMakePresets.json> <README.md> <ledger> <conditions> <gate's uid>
+    ledger.py --expected <CMakePresets.json> <README.md>   (what a gate run as root does)
 
 The ledger holds one line for each thing the gate did, as it did it:
     workflow <preset>        the workflow ran and passed
@@ -14,11 +14,17 @@ The ledger holds one line for each thing the gate did, as it did it:
     apt-repository <configure>  its .deb was in the APT repository the gate checked
     apt-in-debian            apt installed from that repository in a bare
                              Debian, and refused it tampered (as root only)
+    front-door <codename>    README's Quick start passed as written in a bare
+                             root of each Debian release that it names (as
+                             root only)
+    debian-build             the source release passed its suite built by
+                             dpkg-buildpackage, and its .deb lintian
 The conditions are "name=value" lines that the distributor build observed.
 Prints each thing missing and exits 1 when anything is.
 """
 
 import json
+import re
 import sys
 
 
@@ -48,8 +54,18 @@ def resolved(presets, name, field):
     return None
 
 
-def expected(presets, gate_uid="0"):
-    lines = ["apt-in-debian"] if gate_uid == "0" else []
+def readme_releases(readme):
+    """The codenames of the Debian releases that README's Quick start names,
+    as "Debian 12 (bookworm)"."""
+    quick_start = readme.split("## Quick start", 1)[-1].split("\n## ", 1)[0]
+    return re.findall(r"Debian \d+ \(([a-z]+)\)", quick_start)
+
+
+def expected(presets, readme, gate_uid="0"):
+    lines = ["debian-build"]
+    if gate_uid == "0":
+        lines.append("apt-in-debian")
+        lines += [f"front-door {codename}" for codename in readme_releases(readme)]
     for workflow in presets.get("workflowPresets", []):
         configure = workflow["steps"][0]["name"]
         lines.append(f"workflow {workflow['name']}")
@@ -88,20 +104,26 @@ def condition_faults(conditions, gate_uid):
 
 
 def main(arguments):
-    if arguments[:1] == ["--expected"] and len(arguments) == 2:
-        with open(arguments[1], encoding="utf-8") as file:
-            print("\n".join(expected(json.load(file))))
+    if arguments[:1] == ["--expected"] and len(arguments) == 3:
+        with open(arguments[1], encoding="utf-8") as presets, open(arguments[2], encoding="utf-8") as readme:
+            print("\n".join(expected(json.load(presets), readme.read())))
         return 0
-    if len(arguments) != 4:
+    if len(arguments) != 5:
         sys.exit(__doc__)
     with open(arguments[0], encoding="utf-8") as file:
         presets = json.load(file)
     with open(arguments[1], encoding="utf-8") as file:
-        done = {line.strip() for line in file}
+        readme = file.read()
+    if not readme_releases(readme):
+        print(f"{arguments[1]}: its Quick start names no Debian release as 'Debian <number> (<codename>)'")
+        return 1
     with open(arguments[2], encoding="utf-8") as file:
+        done = {line.strip() for line in file}
+    with open(arguments[3], encoding="utf-8") as file:
         conditions = [line.rstrip("\n") for line in file]
-    faults = [f"the gate did not do: {line}" for line in expected(presets, arguments[3]) if line not in done]
-    faults += condition_faults(conditions, arguments[3])
+    gate_uid = arguments[4]
+    faults = [f"the gate did not do: {line}" for line in expected(presets, readme, gate_uid) if line not in done]
+    faults += condition_faults(conditions, gate_uid)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

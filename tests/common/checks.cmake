@@ -104,3 +104,16 @@ function(stringa_require_proofs)
     endif()
   endforeach()
 endfunction()
+
+# stringa_tests_in_utf8(): every test of the calling folder runs in a UTF-8
+# locale, whatever the builder's is. CMake's archive code (cpack, and the
+# tar and zip that the checks unpack) cannot name a file whose path holds a
+# letter outside ASCII in the C locale, and a distributor may build in such
+# a folder with no locale set. C.UTF-8 is in every Debian's libc-bin, and
+# speaks as C does. Each folder's CMakeLists.txt calls it last.
+function(stringa_tests_in_utf8)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT_MODIFICATION LC_ALL=set:C.UTF-8)
+  endif()
+endfunction()

@@ -40,7 +40,8 @@ if(NOT revision_REFUSAL STREQUAL "")
 endif()
 
 if(STRINGA_COMMIT_TIME STREQUAL "")
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
   file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md released REGEX "^## [0-9]+\\.[0-9]+\\.[0-9]+ - [0-9-]+$")
   list(GET released 0 released)
   string(REGEX REPLACE ".* - " "" released "${released}")

@@ -6,7 +6,8 @@
 # (README.txt or debian/changelog), must name what the sources then are.
 # CHANGE is one of
 #   commit     in a linked work tree of the clone (git worktree), configured
-#              there, a commit: the new commit, with the rebuild promise
+#              with a change, that change committed: the new commit, with
+#              the rebuild promise
 #   edit       in the clone, a tracked file changed: <commit>-modified
 #   untracked  in the clone, a new file under src/: <commit>-modified
 #   hidden     in the clone, a tracked file changed, its time set back to
@@ -61,6 +62,8 @@ if(CHANGE STREQUAL "commit")
   set(sources "${WORK_DIR}/worktree")
   set(build "${WORK_DIR}/worktree-build")
   execute_process(COMMAND ${git} -C "${clone}" worktree add -q "${sources}" COMMAND_ERROR_IS_FATAL ANY)
+  # Changed before the configuring: only the commit comes after it.
+  file(APPEND "${sources}/README.md" "\nA planted change, committed after configuring.\n")
   set(toolchain "")
   if(TOOLCHAIN)
     set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
@@ -71,7 +74,6 @@ if(CHANGE STREQUAL "commit")
     failure("configuring the linked work tree failed:\n${errors}")
     report_failures("${subject}")
   endif()
-  file(APPEND "${sources}/README.md" "\nA planted change, committed.\n")
   execute_process(COMMAND ${git} -C "${sources}" commit -q -am "A commit after configuring" COMMAND_ERROR_IS_FATAL ANY)
   set(configured_commit ${commit})
   execute_process(COMMAND git -C "${sources}" rev-parse HEAD OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE

@@ -17,7 +17,8 @@
 # they no longer are what configuring named (an edit that kept an older
 # time, say), it stops and says to build again, which configures anew.
 include(${CMAKE_CURRENT_LIST_DIR}/ReadSourceRevision.cmake)
-set(STRINGA_COMMIT "" CACHE STRING "The commit that sources without one of their own were taken from")
+set(STRINGA_COMMIT "" CACHE STRING
+    "The commit that sources without one of their own were taken from (named as given, with no rebuild promise)")
 stringa_read_source_revision(${PROJECT_SOURCE_DIR} "$CACHE{STRINGA_COMMIT}" revision)
 set(STRINGA_COMMIT "${revision_COMMIT}")
 set(STRINGA_COMMIT_TIME "${revision_TIME}")

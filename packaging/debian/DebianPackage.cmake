@@ -60,9 +60,9 @@ elseif(STRINGA_COMMIT_IS_CLEAN)
   set(note "Built from commit ${STRINGA_COMMIT}.
     Rebuilt from it with the same toolchain, it gives the same bytes.")
 elseif(STRINGA_COMMIT_IS_GIVEN)
-  set(note "Built from sources given as those of commit ${STRINGA_COMMIT},
-    which were not checked against it: no rebuild from that commit is
-    promised to give the same bytes.")
+  set(note "Built from sources given as those of commit
+    ${STRINGA_COMMIT}, which were not checked against
+    it: no rebuild from that commit is promised to give the same bytes.")
 else()
   set(note "Built from commit ${STRINGA_COMMIT},
     with changes that were not committed: no rebuild from that commit

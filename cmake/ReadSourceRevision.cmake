@@ -11,7 +11,8 @@
 #   <prefix>_FROM_SOURCE_RELEASE  TRUE for the sources of a source release;
 #   <prefix>_OWN_REPOSITORY       TRUE where <source dir> is the top of a
 #                                 git work tree;
-#   <prefix>_SUMMARY       all of that in words, the same for the same;
+#   <prefix>_SUMMARY       the commit, and whether it is clean or given,
+#                          in words: what a build checks the sources by;
 #   <prefix>_CHANGED       the files of a source release that differ;
 #   <prefix>_REFUSAL       why git refuses the repository, where it does;
 #   <prefix>_INPUTS        the files and folders whose change can change

@@ -51,14 +51,18 @@ endforeach()
 set(debian_dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/stringa.1 ${debian_dir}/stringa.1 @ONLY)
 # The changelog is CHANGELOG.md's, with the commit it was built from, and
-# only for a build of that commit, the promise that a rebuild gives the same
-# bytes.
+# only for a build of that commit (not one given by -DSTRINGA_COMMIT), the
+# promise that a rebuild gives the same bytes.
 include(cmake/Changelog.cmake)
 if(STRINGA_COMMIT STREQUAL "")
   set(note "Built from sources that name no commit of stringa's.")
 elseif(STRINGA_COMMIT_IS_CLEAN)
   set(note "Built from commit ${STRINGA_COMMIT}.
     Rebuilt from it with the same toolchain, it gives the same bytes.")
+elseif(STRINGA_COMMIT_IS_GIVEN)
+  set(note "Built from sources given as those of commit
+    ${STRINGA_COMMIT}, which were not checked against
+    it: no rebuild from that commit is promised to give the same bytes.")
 else()
   set(note "Built from commit ${STRINGA_COMMIT},
     with changes that were not committed: no rebuild from that commit

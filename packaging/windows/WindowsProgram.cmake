@@ -105,8 +105,8 @@ foreach(tool "Compiler=${CMAKE_CXX_COMPILER}" "Runtime=${cxx_runtime}" "MinGW-w6
 endforeach()
 
 # README.txt names the commit it was built from (STRINGA_COMMIT) and, only
-# when the build is that commit's, promises that a rebuild from it gives the
-# same bytes.
+# when the build is that commit's (not one given by -DSTRINGA_COMMIT),
+# promises that a rebuild from it gives the same bytes.
 if(STRINGA_COMMIT STREQUAL "")
   set(STRINGA_REBUILD_PROMISE
 "This stringa.exe was built from sources that name no commit of
@@ -121,6 +121,14 @@ of stringa's sources, with this toolchain:
 
 Rebuilt from that commit with the same toolchain, it comes out byte for
 byte the same (stringa's CONTRIBUTING.md says how).")
+elseif(STRINGA_COMMIT_IS_GIVEN)
+  set(STRINGA_REBUILD_PROMISE
+"This stringa.exe was built from sources given as those of commit
+@STRINGA_COMMIT@
+of stringa's, which were not checked against it: no rebuild from that
+commit is promised to give the same bytes. It was built with this
+toolchain:
+@STRINGA_TOOLCHAIN@")
 else()
   set(STRINGA_REBUILD_PROMISE
 "This stringa.exe was built from commit

@@ -18,7 +18,8 @@
 #              <commit>-modified
 #   epoch      the archive, configured with SOURCE_DATE_EPOCH set: the man
 #              page's date is that time's, not the commit's
-#   given      a plain copy, configured with -DSTRINGA_COMMIT=<a commit>
+#   given      a plain copy, configured with -DSTRINGA_COMMIT=<a commit>:
+#              that commit, as given, with no rebuild promise
 #   unknown    a plain copy of sources that name no commit: no commit named,
 #              and the man page dated as the newest release in CHANGELOG.md
 #   dubious    the clone, owned by another user than the one who configures
@@ -26,6 +27,8 @@
 #              configuring says why, and the man page dated as for unknown
 # EXPECT (CHANGE where not given) says which of these the text is checked
 # for: a known-bad run makes the sources of one and expects another's.
+# The sources (WORK_DIR/clone, or the release WORK_DIR/stringa-tested) and
+# their build (WORK_DIR/build) stay, for follows_the_tree.cmake to change.
 #   cmake -DSOURCE_DIR=dir -DWORK_DIR=dir -DCHANGE=none [-DEXPECT=none] -DTEXT=debian/changelog
 #         [-DTOOLCHAIN=file] -P names_the_tree.cmake
 
@@ -146,6 +149,13 @@ if(EXPECT MATCHES "^(edit|untracked|patched)$")
   endif()
   if(text MATCHES "${promise}")
     failure("${TEXT} of a tree with a change (${CHANGE}) makes the rebuild promise")
+  endif()
+elseif(EXPECT STREQUAL "given")
+  if(NOT text MATCHES "commit ${commit}[ .,]")
+    failure("${TEXT} of sources given commit '${commit}' (${CHANGE}) does not name it")
+  endif()
+  if(text MATCHES "${promise}|modified")
+    failure("${TEXT} of sources given commit '${commit}' (${CHANGE}) makes the rebuild promise or says 'modified'")
   endif()
 elseif(EXPECT MATCHES "^(unknown|dubious)$")
   # A commit is a word of hexadecimal digits alone ("commit for" is none).

@@ -37,7 +37,7 @@ git=(git -c user.name=Distributor -c user.email=distributor@example.org -c init.
 step "unpacking the source release" 60 tar -xzf "$tarball" -C "$work"
 cp "$tarball" "$work/stringa_$version.orig.tar.gz"
 step "making the packaging repository" 60 "${git[@]}" -C "$tree" init -q
-step "committing the source release" 60 "${git[@]}" -C "$tree" add -A
+step "git add of the source release" 60 "${git[@]}" -C "$tree" add -A
 step "committing the source release" 60 "${git[@]}" -C "$tree" commit -q -m "Import stringa $version"
 mkdir -p "$tree/debian/source"
 echo "3.0 (quilt)" >"$tree/debian/source/format"
@@ -53,20 +53,29 @@ Rules-Requires-Root: no
 
 Package: stringa
 Architecture: any
-Depends: ${misc:Depends}, ${shlibs:Depends}
+Depends: ${misc:Depends}
 Description: measures a built-in text and reports in Italian
  stringa measures a short text built into it and prints in Italian how many
  characters the text holds and how many times one letter occurs in it.
 EOF
 # dh passes CMake variables that this project does not read (of package
-# registries and FetchContent), which CMake would warn of.
+# registries and FetchContent), which CMake would warn of; a compiler
+# warning under Debian's build flags is an error, as in the presets. The
+# program is
+# linked statically: the copyright file that the build installs names what
+# is linked into it, and dh_installdocs would put debian/copyright over it.
 cat >"$tree/debian/rules" <<'EOF'
 #!/usr/bin/make -f
+include /usr/share/dpkg/architecture.mk
+
 %:
 	dh $@ --buildsystem=cmake
 
 override_dh_auto_configure:
-	dh_auto_configure -- --no-warn-unused-cli
+	dh_auto_configure -- --no-warn-unused-cli -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+
+execute_after_dh_installdocs:
+	install -m 644 obj-$(DEB_HOST_GNU_TYPE)/debian/copyright debian/stringa/usr/share/doc/stringa/copyright
 EOF
 chmod 755 "$tree/debian/rules"
 cat >"$tree/debian/changelog" <<EOF
@@ -86,11 +95,27 @@ Copyright: The stringa authors
 License: MIT
 EOF
 sed 's/^$/./; s/^/ /' "$tree/LICENSE" >>"$tree/debian/copyright"
-step "committing the debian/ folder" 60 "${git[@]}" -C "$tree" add debian
+step "git add of the debian/ folder" 60 "${git[@]}" -C "$tree" add debian
 step "committing the debian/ folder" 60 "${git[@]}" -C "$tree" commit -q -m "Add the packaging"
 
-step "dpkg-buildpackage" 1800 env -C "$tree" dpkg-buildpackage -us -uc
-debs=("$work"/stringa_"$version"-1_*.deb)
-[[ -f ${debs[0]} ]] || fail "dpkg-buildpackage made no stringa_$version-1_*.deb in $work"
-step "lintian" 300 env -C "$work" lintian --fail-on error,warning "${debs[@]##*/}"
+# Its output, the test suite's verbose one with the planted warnings of the
+# checks' known-bad inputs among it, goes to a log; what dpkg, dh and CMake
+# warn of there (each at the start of a line of its own) fails the build.
+log=$work/dpkg-buildpackage.log
+echo "::: debian_build.sh: dpkg-buildpackage (its output: $log)" >&2
+if ! timeout 1800 env -C "$tree" dpkg-buildpackage -us -uc >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    fail "dpkg-buildpackage failed (the end of its output above; all of it in $log)"
+fi
+if grep -E '^(CMake ([A-Za-z]+ )?Warning|(dpkg-[a-z]+|dh_[a-z_]+|dh): warning:)' "$log" >&2; then
+    fail "dpkg-buildpackage warned (above; its output in $log)"
+fi
+debs=("$work"/*.deb)
+[[ -f $work/stringa_$version-1_$(dpkg-architecture -qDEB_HOST_ARCH).deb ]] ||
+    fail "dpkg-buildpackage made no stringa_$version-1_<architecture>.deb in $work: ${debs[*]##*/}"
+# As strict as tests/package/lintian.cmake, but for the tag of a first
+# upload to Debian's archive that closes no bug: the changelog above is
+# this check's own, not an upload.
+step "lintian" 300 env -C "$work" lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
+    "${debs[@]##*/}"
 echo "::: debian_build.sh: built, tested and lintian-clean: ${debs[*]##*/}" >&2

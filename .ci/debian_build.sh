@@ -26,8 +26,8 @@ step() {
 tarball=$(realpath "$1")
 [[ $tarball =~ /stringa-([0-9]+\.[0-9]+\.[0-9]+)\.tar\.gz$ ]] || fail "$1 is not a source release stringa-<version>.tar.gz"
 version=${BASH_REMATCH[1]}
-rm -rf "$2"
 mkdir -p "$2"
+[[ -z $(ls -A "$2") ]] || fail "$2 is not empty: give a new or an empty folder"
 work=$(realpath "$2")
 tree=$work/stringa-$version
 git=(git -c user.name=Distributor -c user.email=distributor@example.org -c init.defaultBranch=main
@@ -103,13 +103,17 @@ step "committing the debian/ folder" 60 "${git[@]}" -C "$tree" commit -q -m "Add
 # warn of there (each at the start of a line of its own) fails the build.
 log=$work/dpkg-buildpackage.log
 echo "::: debian_build.sh: dpkg-buildpackage (its output: $log)" >&2
-if ! timeout 1800 env -C "$tree" dpkg-buildpackage -us -uc >"$log" 2>&1; then
+if ! timeout 1800 env -C "$tree" dpkg-buildpackage -us -uc -tc >"$log" 2>&1; then
     tail -n 60 "$log" >&2
     fail "dpkg-buildpackage failed (the end of its output above; all of it in $log)"
 fi
 if grep -E '^(CMake ([A-Za-z]+ )?Warning|(dpkg-[a-z]+|dh_[a-z_]+|dh): warning:)' "$log" >&2; then
     fail "dpkg-buildpackage warned (above; its output in $log)"
 fi
+# Cleaned by debian/rules clean (-tc), the tree is the commit again: the
+# build and its tests wrote nothing into it but what dh made and removed.
+changes=$(git -C "$tree" status --porcelain --untracked-files=all)
+[[ -z $changes ]] || fail "the build left changes in the packaging repository $tree:"$'\n'"$changes"
 debs=("$work"/*.deb)
 [[ -f $work/stringa_$version-1_$(dpkg-architecture -qDEB_HOST_ARCH).deb ]] ||
     fail "dpkg-buildpackage made no stringa_$version-1_<architecture>.deb in $work: ${debs[*]##*/}"

@@ -5,7 +5,8 @@
 # built by dpkg-buildpackage with dh's cmake build system, which configures
 # with Debian's build flags in obj-<triplet>/ inside the tree, exports
 # SOURCE_DATE_EPOCH and runs the project's test suite; then lintian, as
-# strict as the project's own .deb test, on the .deb it made. A step that
+# strict as the project's own .deb test, on the .debs it made. The build
+# leaves the packaging repository as it was committed. A step that
 # fails fails the run, naming the step.
 #   .ci/debian_build.sh TARBALL WORKDIR
 set -euo pipefail
@@ -61,9 +62,9 @@ EOF
 # dh passes CMake variables that this project does not read (of package
 # registries and FetchContent), which CMake would warn of; a compiler
 # warning under Debian's build flags is an error, as in the presets. The
-# program is
-# linked statically: the copyright file that the build installs names what
-# is linked into it, and dh_installdocs would put debian/copyright over it.
+# program is linked statically: the copyright file that the build installs
+# names what is linked into it, and dh_installdocs would put
+# debian/copyright over it.
 cat >"$tree/debian/rules" <<'EOF'
 #!/usr/bin/make -f
 include /usr/share/dpkg/architecture.mk

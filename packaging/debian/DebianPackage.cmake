@@ -22,13 +22,14 @@ endif()
 set(CPACK_SYSTEM_NAME linux-${processor})
 
 # The target's GNU strip, whatever the compiler: LLVM's fails on a static
-# glibc program.
+# glibc program; and its GNU objcopy, with which the tests plant a section
+# in a copy of the program.
 if(CMAKE_CXX_COMPILER_TARGET)
   set(gnu_prefix ${CMAKE_CXX_COMPILER_TARGET}-)
 elseif(CMAKE_LIBRARY_ARCHITECTURE)
   set(gnu_prefix ${CMAKE_LIBRARY_ARCHITECTURE}-)
 endif()
-foreach(tool strip)
+foreach(tool strip objcopy)
   string(TOUPPER ${tool} variable)
   find_program(STRINGA_GNU_${variable} NAMES ${gnu_prefix}${tool} ${tool} NO_CACHE REQUIRED)
   execute_process(COMMAND ${STRINGA_GNU_${variable}} --version OUTPUT_VARIABLE version ERROR_QUIET)

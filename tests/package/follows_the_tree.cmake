@@ -24,12 +24,14 @@
 # for: a known-bad run makes one and expects another's. With STALE, no
 # build runs after the change: the text is as configuring left it, as a
 # build that misses the change ships it (a known-bad input too).
-#   cmake -DSOURCE_DIR=dir -DWORK_DIR=dir -DCHANGE=edit [-DEXPECT=edit] [-DSTALE=ON] -DTEXT=debian/changelog
-#         [-DTOOLCHAIN=file] -P follows_the_tree.cmake
+# BUILD_DIR is the build that runs this check, as names_the_tree.cmake
+# takes it.
+#   cmake -DSOURCE_DIR=dir -DBUILD_DIR=dir -DWORK_DIR=dir -DCHANGE=edit [-DEXPECT=edit] [-DSTALE=ON]
+#         -DTEXT=debian/changelog [-DTOOLCHAIN=file] -P follows_the_tree.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
-require_values(SOURCE_DIR WORK_DIR CHANGE TEXT)
+require_values(SOURCE_DIR BUILD_DIR WORK_DIR CHANGE TEXT)
 if(NOT EXPECT)
   set(EXPECT ${CHANGE})
 endif()
@@ -46,7 +48,8 @@ else()
   message(FATAL_ERROR "CHANGE must be commit, edit, untracked, hidden, patched, packaged or repatched, "
                       "not '${CHANGE}'")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${SOURCE_DIR} -DWORK_DIR=${WORK_DIR} -DCHANGE=${made}
+execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DWORK_DIR=${WORK_DIR}
+                        -DCHANGE=${made}
                         -DTEXT=${TEXT} -DTOOLCHAIN=${TOOLCHAIN} -P ${CMAKE_CURRENT_LIST_DIR}/names_the_tree.cmake
                 RESULT_VARIABLE status OUTPUT_VARIABLE errors ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)

@@ -7,13 +7,15 @@
 #                        or abi (the lowest bit of ELF_FLAGS_MASK, where it
 #                        is not 0);
 #   other_program/       a .deb whose usr/bin/stringa prints something else;
+#   debugging_section/   a .deb of ARCHITECTURE whose program, stripped by
+#                        STRIP, has a debugging section added by OBJCOPY;
 #   group_writable/      a tarball with a folder of mode 0775, which holds
 #                        nothing but the program;
 #   faulty_zip/          a Windows zip with an extra file, an exe that is
 #                        not PROGRAM, and texts with LF line ends.
 #   cmake -DWORK_DIR=dir -DPROGRAM=stringa -DDPKG_DEB=dpkg-deb -DARCHITECTURE=amd64
-#         -DELF_FLAGS_MASK=0 -P make_known_bad_packages.cmake
-# (without ARCHITECTURE, as for Windows, no .deb)
+#         -DELF_FLAGS_MASK=0 -DSTRIP=strip -DOBJCOPY=objcopy -P make_known_bad_packages.cmake
+# (without ARCHITECTURE, as for Windows, no .deb, and no STRIP or OBJCOPY)
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
@@ -99,6 +101,15 @@ foreach(fault IN LISTS faults)
 endforeach()
 # A stripped program that is not static: the host's own true.
 known_bad_deb(dynamic_program ${ARCHITECTURE} /usr/bin/true)
+# The program stripped, whatever the build type, then given a debugging
+# section: that section alone is what a strip would still remove.
+require_values(STRIP OBJCOPY)
+set(debugging "${WORK_DIR}/program-debugging")
+file(WRITE "${WORK_DIR}/planted-debugging-data" "planted debugging data\n")
+execute_process(COMMAND "${STRIP}" --strip-all -o "${debugging}" "${PROGRAM}" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${OBJCOPY}" --add-section ".debug_planted=${WORK_DIR}/planted-debugging-data" "${debugging}"
+                COMMAND_ERROR_IS_FATAL ANY)
+known_bad_deb(debugging_section ${ARCHITECTURE} "${debugging}")
 endif()
 file(WRITE "${WORK_DIR}/planted-program" "#!/bin/sh\necho planted\n")
 known_bad_deb(other_program all "${WORK_DIR}/planted-program")

@@ -27,14 +27,19 @@
 #              configuring says why, and the man page dated as for unknown
 # EXPECT (CHANGE where not given) says which of these the text is checked
 # for: a known-bad run makes the sources of one and expects another's.
+# BUILD_DIR is the build that runs this check, which a plain copy leaves
+# out wherever it is in the tree and whatever its name (as dh's
+# obj-<triplet>/), with any other build one or two folders down (as the
+# presets' build/<preset>). Each configures with SOURCE_DATE_EPOCH unset but
+# for epoch, whatever the environment (dpkg-buildpackage exports it).
 # The sources (WORK_DIR/clone, or the release WORK_DIR/stringa-tested) and
 # their build (WORK_DIR/build) stay, for follows_the_tree.cmake to change.
-#   cmake -DSOURCE_DIR=dir -DWORK_DIR=dir -DCHANGE=none [-DEXPECT=none] -DTEXT=debian/changelog
-#         [-DTOOLCHAIN=file] -P names_the_tree.cmake
+#   cmake -DSOURCE_DIR=dir -DBUILD_DIR=dir -DWORK_DIR=dir -DCHANGE=none [-DEXPECT=none]
+#         -DTEXT=debian/changelog [-DTOOLCHAIN=file] -P names_the_tree.cmake
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
-require_values(SOURCE_DIR WORK_DIR CHANGE TEXT)
+require_values(SOURCE_DIR BUILD_DIR WORK_DIR CHANGE TEXT)
 if(NOT EXPECT)
   set(EXPECT ${CHANGE})
 endif()
@@ -45,7 +50,7 @@ set(git git -c user.name=stringa -c user.email=stringa@example.org -c init.defau
            -c core.autocrlf=false)
 set(sources "${WORK_DIR}/sources")
 set(configure_options "")
-set(configure_environment "")
+set(configure_environment -u SOURCE_DATE_EPOCH)
 
 if(CHANGE MATCHES "^(none|edit|untracked|archive|nested|packaging|patched|epoch|dubious)$")
   # A clone of SOURCE_DIR at HEAD, with its changes to tracked files and its
@@ -109,11 +114,26 @@ if(CHANGE MATCHES "^(none|edit|untracked|archive|nested|packaging|patched|epoch|
                       OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     endif()
     if(CHANGE STREQUAL "epoch")
-      set(configure_environment "SOURCE_DATE_EPOCH=1000000000")
+      set(configure_environment SOURCE_DATE_EPOCH=1000000000)
     endif()
   endif()
 elseif(CHANGE MATCHES "^(given|unknown)$")
-  file(COPY "${SOURCE_DIR}/" DESTINATION "${sources}" PATTERN ".git" EXCLUDE PATTERN "build" EXCLUDE)
+  # Every build in the tree is left out by its full path: this one, found
+  # from BUILD_DIR, and others, found by their CMakeCache.txt.
+  file(GLOB builds LIST_DIRECTORIES false "${SOURCE_DIR}/*/CMakeCache.txt" "${SOURCE_DIR}/*/*/CMakeCache.txt")
+  list(TRANSFORM builds REPLACE "/CMakeCache.txt$" "")
+  file(REAL_PATH "${SOURCE_DIR}" real_source_dir)
+  file(REAL_PATH "${BUILD_DIR}" real_build_dir)
+  file(RELATIVE_PATH build_in_tree "${real_source_dir}" "${real_build_dir}")
+  if(NOT build_in_tree MATCHES "^\\.\\.(/|$)")
+    list(APPEND builds "${SOURCE_DIR}/${build_in_tree}")
+  endif()
+  set(left_out "")
+  foreach(folder IN ITEMS "${SOURCE_DIR}/.git" ${builds})
+    string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\1" folder "${folder}")
+    list(APPEND left_out REGEX "^${folder}$" EXCLUDE)
+  endforeach()
+  file(COPY "${SOURCE_DIR}/" DESTINATION "${sources}" ${left_out})
   file(WRITE "${sources}/cmake/source_commit.txt" "commit $Format:%H$ time $Format:%ct$\n")
   if(CHANGE STREQUAL "given")
     set(commit 0123456789abcdef0123456789abcdef01234567)

@@ -48,9 +48,13 @@ def check_stripped(where, path, elf):
     except ELFError as error:
         faults.append(f"{where}: its {path} cannot be read as an ELF file: {error}")
         return
-    kept = [n for n in names if n == ".symtab" or n.startswith(".debug_")]
-    if kept:
-        faults.append(f"{where}: its {path} is not stripped: it has the sections {', '.join(kept)}")
+    # Each kind of what strip removes is a fault of its own, so that a
+    # program built with -g (as Debian's build flags give) says both.
+    if ".symtab" in names:
+        faults.append(f"{where}: its {path} is not stripped: it has a symbol table (.symtab)")
+    debugging = [n for n in names if n.startswith(".debug_")]
+    if debugging:
+        faults.append(f"{where}: its {path} is not stripped: it has debugging sections ({', '.join(debugging)})")
 
 
 def deb_tree(deb):

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Builds the source release TARBALL as a Debian distributor does, in
+# WORKDIR: unpacked and committed into a packaging repository of its own
+# with a minimal debian/ folder (written here, for this check alone), then
+# built by dpkg-buildpackage with dh's cmake build system, which configures
+# with Debian's build flags in obj-<triplet>/ inside the tree, exports
+# SOURCE_DATE_EPOCH and runs the project's test suite; then lintian, as
+# strict as the project's own .deb test, on the .debs it made. The build
+# leaves the packaging repository as it was committed. A step that
+# fails fails the run, naming the step.
+#   .ci/debian_build.sh TARBALL WORKDIR
+set -euo pipefail
+
+fail() {
+    echo "::: debian_build.sh: $*" >&2
+    exit 1
+}
+(($# == 2)) || fail "usage: $0 TARBALL WORKDIR"
+# step <name> <seconds> <command>...: the command, bounded in time.
+step() {
+    local name=$1 seconds=$2
+    shift 2
+    echo "::: debian_build.sh: $name" >&2
+    timeout "$seconds" "$@" || fail "$name failed (exit $?): $*"
+}
+
+tarball=$(realpath "$1")
+[[ $tarball =~ /stringa-([0-9]+\.[0-9]+\.[0-9]+)\.tar\.gz$ ]] || fail "$1 is not a source release stringa-<version>.tar.gz"
+version=${BASH_REMATCH[1]}
+mkdir -p "$2"
+[[ -z $(ls -A "$2") ]] || fail "$2 is not empty: give a new or an empty folder"
+work=$(realpath "$2")
+tree=$work/stringa-$version
+git=(git -c user.name=Distributor -c user.email=distributor@example.org -c init.defaultBranch=main
+    -c core.autocrlf=false)
+
+# The packaging repository: the release as it is, then the debian/ folder.
+step "unpacking the source release" 60 tar -xzf "$tarball" -C "$work"
+cp "$tarball" "$work/stringa_$version.orig.tar.gz"
+step "making the packaging repository" 60 "${git[@]}" -C "$tree" init -q
+step "git add of the source release" 60 "${git[@]}" -C "$tree" add -A
+step "committing the source release" 60 "${git[@]}" -C "$tree" commit -q -m "Import stringa $version"
+mkdir -p "$tree/debian/source"
+echo "3.0 (quilt)" >"$tree/debian/source/format"
+cat >"$tree/debian/control" <<'EOF'
+Source: stringa
+Section: utils
+Priority: optional
+Maintainer: Distributor <distributor@example.org>
+Build-Depends: debhelper-compat (= 13), cmake, g++, doctest-dev, dpkg-dev, fakeroot, lintian,
+ man-db, python3, python3-pyelftools, python3-jsonschema, python3-license-expression, npm, git
+Standards-Version: 4.6.2
+Rules-Requires-Root: no
+
+Package: stringa
+Architecture: any
+Depends: ${misc:Depends}
+Description: measures a built-in text and reports in Italian
+ stringa measures a short text built into it and prints in Italian how many
+ characters the text holds and how many times one letter occurs in it.
+EOF
+# dh passes CMake variables that this project does not read (of package
+# registries and FetchContent), which CMake would warn of; a compiler
+# warning under Debian's build flags is an error, as in the presets. The
+# program is linked statically: the copyright file that the build installs
+# names what is linked into it, and dh_installdocs would put
+# debian/copyright over it.
+cat >"$tree/debian/rules" <<'EOF'
+#!/usr/bin/make -f
+include /usr/share/dpkg/architecture.mk
+
+%:
+	dh $@ --buildsystem=cmake
+
+override_dh_auto_configure:
+	dh_auto_configure -- --no-warn-unused-cli -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+
+execute_after_dh_installdocs:
+	install -m 644 obj-$(DEB_HOST_GNU_TYPE)/debian/copyright debian/stringa/usr/share/doc/stringa/copyright
+EOF
+chmod 755 "$tree/debian/rules"
+cat >"$tree/debian/changelog" <<EOF
+stringa ($version-1) unstable; urgency=medium
+
+  * Packaged from the source release.
+
+ -- Distributor <distributor@example.org>  $(LC_ALL=C date -u -R)
+EOF
+cat >"$tree/debian/copyright" <<'EOF'
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: stringa
+Comment: The upstream's own licence is in LICENSE.
+
+Files: *
+Copyright: The stringa authors
+License: MIT
+EOF
+sed 's/^$/./; s/^/ /' "$tree/LICENSE" >>"$tree/debian/copyright"
+step "git add of the debian/ folder" 60 "${git[@]}" -C "$tree" add debian
+step "committing the debian/ folder" 60 "${git[@]}" -C "$tree" commit -q -m "Add the packaging"
+
+# Its output, the test suite's verbose one with the planted warnings of the
+# checks' known-bad inputs among it, goes to a log; what dpkg, dh and CMake
+# warn of there (each at the start of a line of its own) fails the build.
+log=$work/dpkg-buildpackage.log
+echo "::: debian_build.sh: dpkg-buildpackage (its output: $log)" >&2
+if ! timeout 1800 env -C "$tree" dpkg-buildpackage -us -uc -tc >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    fail "dpkg-buildpackage failed (the end of its output above; all of it in $log)"
+fi
+if grep -E '^(CMake ([A-Za-z]+ )?Warning|(dpkg-[a-z]+|dh_[a-z_]+|dh): warning:)' "$log" >&2; then
+    fail "dpkg-buildpackage warned (above; its output in $log)"
+fi
+# Cleaned by debian/rules clean (-tc), the tree is the commit again: the
+# build and its tests wrote nothing into it but what dh made and removed.
+changes=$(git -C "$tree" status --porcelain --untracked-files=all)
+[[ -z $changes ]] || fail "the build left changes in the packaging repository $tree:"$'\n'"$changes"
+debs=("$work"/*.deb)
+[[ -f $work/stringa_$version-1_$(dpkg-architecture -qDEB_HOST_ARCH).deb ]] ||
+    fail "dpkg-buildpackage made no stringa_$version-1_<architecture>.deb in $work: ${debs[*]##*/}"
+# As strict as tests/package/lintian.cmake, but for the tag of a first
+# upload to Debian's archive that closes no bug: the changelog above is
+# this check's own, not an upload.
+step "lintian" 300 env -C "$work" lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
+    "${debs[@]##*/}"
+echo "::: debian_build.sh: built, tested and lintian-clean: ${debs[*]##*/}" >&2

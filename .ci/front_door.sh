@@ -33,18 +33,20 @@ fail() {
     echo "front door ($suite): $*" >&2
     exit 1
 }
-# Runs the step $1, bounded by $2 seconds, as the command $3...; its
-# output goes to its log.
+# Runs the step $1, bounded by $2 seconds, as the command $3... (bounded
+# or in_root); its output goes to its log.
 step() {
-    local name=$1 limit=$2
+    local name=$1
+    limit=$2
     shift 2
     echo "front door ($suite): $name"
-    timeout "$limit" "$@" >"$logs/$name.log" 2>&1 </dev/null || {
+    "$@" >"$logs/$name.log" 2>&1 </dev/null || {
         echo "front door ($suite): $name FAILED (status $?); the end of $logs/$name.log:" >&2
         tail -n 40 "$logs/$name.log" >&2
         exit 1
     }
 }
+bounded() { timeout "$limit" "$@"; }
 # Runs the shell command $2 in the root as $1 (root or the user), with a
 # clean environment. The mounts are made in a mount namespace of its own,
 # so they go when the command ends, however it ends.
@@ -56,7 +58,7 @@ in_root() {
         environment="HOME=$home PATH=/usr/local/bin:/usr/bin:/bin"
     fi
     # shellcheck disable=SC2016 # expanded by the namespace's shell
-    unshare --mount --pid --fork --kill-child sh -c '
+    timeout "$limit" unshare --mount --pid --fork --kill-child sh -c '
         root=$1 cache=$2 who=$3 environment=$4 command=$5
         mount -t proc proc "$root/proc" &&
             mount -t sysfs sysfs "$root/sys" &&
@@ -99,7 +101,7 @@ mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Origin: Debian' 'Identifie
 # shellcheck disable=SC2016
 security=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian-Security' 'Identifier: Packages' | head -n1)
 [[ -n $mirror ]] || fail "apt is set up with no Debian mirror here"
-step debootstrap 1200 debootstrap --variant=minbase --cache-dir="$cache" "$suite" "$root" "$mirror"
+step debootstrap 1200 bounded debootstrap --variant=minbase --cache-dir="$cache" "$suite" "$root" "$mirror"
 
 # The network's set-up, and nothing else: apt's proxy and snapshot
 # settings, the certificate authorities added here, npm's registry, proxy

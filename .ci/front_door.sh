@@ -101,7 +101,9 @@ mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Origin: Debian' 'Identifie
 # shellcheck disable=SC2016
 security=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian-Security' 'Identifier: Packages' | head -n1)
 [[ -n $mirror ]] || fail "apt is set up with no Debian mirror here"
-step debootstrap 1200 bounded debootstrap --variant=minbase --cache-dir="$cache" "$suite" "$root" "$mirror"
+# In a mount namespace of its own, so that what debootstrap mounts in the
+# root goes with it, however it ends.
+step debootstrap 1200 bounded unshare --mount debootstrap --variant=minbase --cache-dir="$cache" "$suite" "$root" "$mirror"
 
 # The network's set-up, and nothing else: apt's proxy and snapshot
 # settings, the certificate authorities added here, npm's registry, proxy

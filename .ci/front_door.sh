@@ -18,6 +18,10 @@ set -euo pipefail
     echo "usage: $0 bookworm|trixie WORKDIR CACHE" >&2
     exit 2
 }
+[[ $(id -u) -eq 0 ]] || {
+    echo "$0: needs root (debootstrap, chroot)" >&2
+    exit 2
+}
 suite=$1
 project=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$2" "$3/$suite"
@@ -142,6 +146,7 @@ for path in $installed_paths; do
     [[ -n $(ls -A "$root$home/installed/${path#DIR/}") ]] ||
         fail "'$install_command' put nothing in $path, as README.md says it does"
 done
+step installed-program-is-stripped 60 in_root "$user" "python3 stringa/tests/common/elf_facts.py stripped installed/bin/stringa"
 step installed-program-runs 60 in_root "$user" "installed/bin/stringa"
 cmp -s "$logs/installed-program-runs.log" "$expected" ||
     fail "the installed program printed, unlike tests/program/expected_output.txt: $(cat "$logs/installed-program-runs.log")"

@@ -22,6 +22,8 @@ set -euo pipefail
     echo "$0: needs root (debootstrap, chroot)" >&2
     exit 2
 }
+# What this script writes into the root, every user there reads.
+umask 022
 suite=$1
 project=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$2" "$3/$suite"

@@ -13,17 +13,40 @@
 import sys
 
 from elftools.common.exceptions import ELFError
+from elftools.common.utils import struct_parse
+from elftools.construct import ConstructError
 from elftools.elf.elffile import ELFFile
 from elftools.elf.enums import ENUM_E_MACHINE
+from elftools.elf.structs import ELFStructs
+
+CLASSES = {"ELFCLASS32": 32, "ELFCLASS64": 64}
+BYTE_ORDERS = {"ELFDATA2LSB": "little", "ELFDATA2MSB": "big"}
 
 
-def header(elf):
+def header(stream):
+    # The header alone, by pyelftools' own structures: ELFFile also reads
+    # the section headers, and pyelftools 0.30 and later refuse a file whose
+    # header's class or byte order does not fit them, where the check must
+    # still name the class or byte order the header gives.
+    ident = struct_parse(basic_structs(True, 32).Elf_Ehdr, stream, 0).e_ident
+    if bytes(ident.EI_MAG) != b"\x7fELF":
+        raise ELFError("Magic number does not match")
+    if ident.EI_CLASS not in CLASSES or ident.EI_DATA not in BYTE_ORDERS:
+        raise ELFError(f"Invalid EI_CLASS {ident.EI_CLASS} or EI_DATA {ident.EI_DATA}")
+    bits, byte_order = CLASSES[ident.EI_CLASS], BYTE_ORDERS[ident.EI_DATA]
+    fields = struct_parse(basic_structs(byte_order == "little", bits).Elf_Ehdr, stream, 0)
     # pyelftools names the machines it knows ("EM_ARM"); the build's facts
     # give the number.
-    machine = elf.header.e_machine
+    machine = fields.e_machine
     number = ENUM_E_MACHINE[machine] if isinstance(machine, str) else machine
-    print(f"{elf.elfclass};{'little' if elf.little_endian else 'big'};{number};{elf.header.e_flags}")
+    print(f"{bits};{byte_order};{number};{fields.e_flags}")
     return 0
+
+
+def basic_structs(little_endian, bits):
+    structs = ELFStructs(little_endian=little_endian, elfclass=bits)
+    structs.create_basic_structs()
+    return structs
 
 
 def stripped(elf, static):
@@ -51,11 +74,10 @@ def main(arguments):
         sys.exit(__doc__)
     try:
         with open(arguments[1], "rb") as stream:
-            elf = ELFFile(stream)
             if arguments[0] == "header":
-                return header(elf)
-            return stripped(elf, "--static" in arguments[2:])
-    except (OSError, ELFError) as error:
+                return header(stream)
+            return stripped(ELFFile(stream), "--static" in arguments[2:])
+    except (OSError, ELFError, ConstructError) as error:
         sys.exit(f"{arguments[1]}: {error}")
 
 

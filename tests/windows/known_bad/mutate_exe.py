@@ -36,15 +36,27 @@ def replaced(old, new, encoding):
 
 
 def string_value(key, old, new):
-    """A value of the StringFileInfo table: its key, then the value, as
-    UTF-16LE with the padding between them."""
+    """A value of the StringFileInfo table with the one `old` in it made
+    `new`: its key, then the value, as UTF-16LE with the padding between
+    them. Stops where the key is not there, or its value holds `old`
+    nowhere or more than once."""
     def mutate(exe, data):
-        whole_old = key.encode("utf-16-le")
-        at = data.find(whole_old + b"\0\0")
+        if len(old) != len(new):
+            sys.exit(f"'{old}' and '{new}' differ in length")
+        name = key.encode("utf-16-le") + b"\0\0"
+        at = data.find(name)
         if at < 0:
             sys.exit(f"no version string {key}")
-        value_at = data.find(old.encode("utf-16-le"), at)
-        data[value_at:value_at + len(old) * 2] = new.encode("utf-16-le")
+        # The value starts at the next 4-byte boundary after the key, and
+        # ends at its NUL.
+        start = (at + len(name) + 3) & ~3
+        end = start
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        value = data[start:end].decode("utf-16-le")
+        if value.count(old) != 1:
+            sys.exit(f"the version string {key}, '{value}', holds '{old}' {value.count(old)} times, not once")
+        data[start:end] = value.replace(old, new).encode("utf-16-le")
     return mutate
 
 
@@ -64,6 +76,17 @@ def string_value_changed(key):
         last = "0" if value[-1] != "0" else "1"
         string_value(key, value, value[:-1] + last)(exe, data)
     return mutate
+
+
+def supported_os_changed(exe, data):
+    """The manifest's first supportedOS id, its last digit changed: the id
+    is the exe's own, whatever the list that the manifest is made from."""
+    opening = b'<supportedOS Id="{'
+    at = data.find(opening)
+    if at < 0:
+        sys.exit("the exe's manifest names no supportedOS")
+    last = data.index(b"}", at) - 1
+    data[last] = ord("0") if data[last] != ord("0") else ord("1")
 
 
 def translation(language):
@@ -97,8 +120,7 @@ MUTATIONS = {
     "manifest-architecture": replaced('processorArchitecture="x86"', 'processorArchitecture="ia6"', "utf-8"),
     "manifest-ui-access": replaced('uiAccess="false"', 'uiAccess="fals0"', "utf-8"),
     "manifest-level": replaced('level="asInvoker"', 'level="asInvokes"', "utf-8"),
-    "manifest-supported-os": replaced("8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a",
-                                      "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9b", "utf-8"),
+    "manifest-supported-os": supported_os_changed,
 }
 
 

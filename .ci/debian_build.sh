@@ -9,7 +9,17 @@
 # leaves the packaging repository as it was committed. A step that
 # fails fails the run, naming the step.
 #   .ci/debian_build.sh TARBALL WORKDIR
+# Sourced, it defines its check of the build's output, and runs nothing
+# (the gate's self-test proves it so).
 set -euo pipefail
+
+# The warnings of dpkg, dh and CMake in the build's output $1, each at the
+# start of a line of its own (the suite's planted warnings, which its
+# known-bad checks print, are not).
+build_warnings() {
+    grep -E '^(CMake ([A-Za-z]+ )?Warning|(dpkg-[a-z]+|dh_[a-z_]+|dh): warning:)' "$1"
+}
+[[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
 
 fail() {
     echo "::: debian_build.sh: $*" >&2
@@ -108,7 +118,7 @@ if ! timeout 1800 env -C "$tree" dpkg-buildpackage -us -uc -tc >"$log" 2>&1; the
     tail -n 60 "$log" >&2
     fail "dpkg-buildpackage failed (the end of its output above; all of it in $log)"
 fi
-if grep -E '^(CMake ([A-Za-z]+ )?Warning|(dpkg-[a-z]+|dh_[a-z_]+|dh): warning:)' "$log" >&2; then
+if build_warnings "$log" >&2; then
     fail "dpkg-buildpackage warned (above; its output in $log)"
 fi
 # Cleaned by debian/rules clean (-tc), the tree is the commit again: the

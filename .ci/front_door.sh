@@ -12,10 +12,31 @@
 # SUITE is bookworm or trixie; the root and the steps' logs go in WORKDIR
 # (made afresh), the downloaded packages in CACHE (kept, for the next run).
 # Each step is named as it starts; the first that fails ends the run, with
-# the end of its log.
+# the end of its log. Sourced, it defines its checks of what README says and
+# what the commands print, and runs nothing (the gate's self-test proves
+# them so).
 set -euo pipefail
-[[ $# -eq 3 && $1 =~ ^(bookworm|trixie)$ ]] || {
-    echo "usage: $0 bookworm|trixie WORKDIR CACHE" >&2
+
+# README.md's Quick start block, from the file $1: its install line, run
+# command and test command, a line each; fails where the block is not
+# those three.
+readme_quick_start() {
+    local block
+    block=$(awk '/^## Quick start$/ { section = 1; next }
+        section && /^```$/ { if (inside) exit; inside = 1; next }
+        inside' "$1")
+    [[ $(head -n1 <<<"$block") == "sudo apt-get update && sudo apt-get install "* && $(wc -l <<<"$block") -eq 3 ]] ||
+        return 1
+    echo "$block"
+}
+# Whether the output in the file $1 ends with the lines of the file $2.
+ends_with() {
+    [[ $(tail -n "$(wc -l <"$2")" "$1") == "$(cat "$2")" ]]
+}
+[[ ${BASH_SOURCE[0]} == "$0" ]] || return 0
+
+[[ $# -eq 3 && $1 =~ ^[a-z]+$ ]] || {
+    echo "usage: $0 CODENAME WORKDIR CACHE" >&2
     exit 2
 }
 [[ $(id -u) -eq 0 ]] || {
@@ -76,16 +97,11 @@ in_root() {
         sh "$root" "$cache" "$who" "$environment" "$2"
 }
 
-# README's Quick start block: its install line, run command and test
-# command, in that order.
-quick_start=$(awk '/^## Quick start$/ { section = 1; next }
-    section && /^```$/ { if (inside) exit; inside = 1; next }
-    inside' "$project/README.md")
+quick_start=$(readme_quick_start "$project/README.md") ||
+    fail "README.md's Quick start block is not its install line, run command and test command"
 install_line=$(sed -n 1p <<<"$quick_start")
 run_command=$(sed -n 2p <<<"$quick_start")
 test_command=$(sed -n 3p <<<"$quick_start")
-[[ $install_line == "sudo apt-get "* && $(wc -l <<<"$quick_start") -eq 3 ]] ||
-    fail "README.md's Quick start block is not an install line, a run command and a test command: $quick_start"
 # The other commands README gives: the install into DIR, and the checks
 # and the install of a package that the build made.
 # shellcheck disable=SC2016 # README's backquotes, not the shell's
@@ -139,8 +155,8 @@ step install-line 1800 in_root root "${install_line//sudo /}"
 step clone 300 in_root "$user" "git clone -q /srv/stringa.bundle stringa"
 step run-command 1800 in_root "$user" "cd stringa && $run_command"
 expected=$root$clone/tests/program/expected_output.txt
-[[ $(tail -n 2 "$logs/run-command.log") == "$(cat "$expected")" ]] ||
-    fail "the run command's last two lines are not tests/program/expected_output.txt: $(tail -n 2 "$logs/run-command.log")"
+ends_with "$logs/run-command.log" "$expected" ||
+    fail "the run command's last lines are not tests/program/expected_output.txt: $(tail -n 2 "$logs/run-command.log")"
 step test-command 5400 in_root "$user" "cd stringa && $test_command"
 
 step install-command 600 in_root "$user" "cd stringa && ${install_command//DIR/\$HOME/installed}"

@@ -1,4 +1,4 @@
-# stringa as a Debian or Ubuntu user installs it: a .deb named as Debian
+# stringa as a Debian user installs it: a .deb named as Debian
 # names its own, and a tarball of the same files, each with its SHA-256
 # beside it. The program is the build's own, stripped; beside it go its man
 # page, the README, and Debian's copyright file and changelog.

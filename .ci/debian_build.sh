@@ -52,19 +52,23 @@ step "git add of the source release" 60 "${git[@]}" -C "$tree" add -A
 step "committing the source release" 60 "${git[@]}" -C "$tree" commit -q -m "Import stringa $version"
 mkdir -p "$tree/debian/source"
 echo "3.0 (quilt)" >"$tree/debian/source/format"
-cat >"$tree/debian/control" <<'EOF'
+# What the build and its tests need: the packages of README.md's install
+# line, as the release's own README gives them.
+readme_line=$(grep -m1 '^sudo apt-get update && sudo apt-get install -y ' "$tree/README.md") ||
+    fail "the source release's README.md has no install line"
+build_depends=$(sed 's/.* install -y //; s/ /, /g' <<<"$readme_line")
+cat >"$tree/debian/control" <<EOF
 Source: stringa
 Section: utils
 Priority: optional
 Maintainer: Distributor <distributor@example.org>
-Build-Depends: debhelper-compat (= 13), cmake, g++, doctest-dev, dpkg-dev, fakeroot, lintian,
- man-db, python3, python3-pyelftools, python3-jsonschema, python3-license-expression, npm, git
+Build-Depends: debhelper-compat (= 13), $build_depends
 Standards-Version: 4.6.2
 Rules-Requires-Root: no
 
 Package: stringa
 Architecture: any
-Depends: ${misc:Depends}
+Depends: \${misc:Depends}
 Description: measures a built-in text and reports in Italian
  stringa measures a short text built into it and prints in Italian how many
  characters the text holds and how many times one letter occurs in it.

@@ -10,7 +10,9 @@
 #   .ci/front_door.sh SUITE WORKDIR CACHE
 #
 # SUITE is bookworm or trixie; the root and the steps' logs go in WORKDIR
-# (made afresh), the downloaded packages in CACHE (kept, for the next run).
+# (made afresh), the downloaded packages in CACHE (shared by the roots of
+# one run: the gate gives a new one each run, so that its time is that of a
+# machine that has downloaded nothing).
 # Each step is named as it starts; the first that fails ends the run, with
 # the end of its log. Sourced, it defines its checks of what README says and
 # what the commands print, and runs nothing (the gate's self-test proves
@@ -28,6 +30,11 @@ readme_quick_start() {
     [[ $(head -n1 <<<"$block") == "sudo apt-get update && sudo apt-get install "* && $(wc -l <<<"$block") -eq 3 ]] ||
         return 1
     echo "$block"
+}
+# The warnings in the output $1: the compiler's, the linker's and CMake's
+# of every kind, as the gate finds them, and apt's.
+warnings() {
+    grep -Ei 'warning:|cmake ([a-z]+ )?warning' "$1" || grep -E '^W: ' "$1"
 }
 # Whether the output in the file $1 ends with the lines of the file $2.
 ends_with() {
@@ -72,6 +79,9 @@ step() {
         tail -n 40 "$logs/$name.log" >&2
         exit 1
     }
+    if warnings "$logs/$name.log" >&2; then
+        fail "$name warned (above; all its output in $logs/$name.log)"
+    fi
 }
 bounded() { timeout "$limit" "$@"; }
 # Runs the shell command $2 in the root as $1 (root or the user), with a
@@ -142,12 +152,13 @@ if command -v npm >/dev/null; then
     done >"$root/etc/npmrc"
 fi
 {
-    echo "deb $mirror $suite $suite-updates main"
+    echo "deb $mirror $suite main"
+    echo "deb $mirror $suite-updates main"
     [[ -z $security ]] || echo "deb $security $suite-security main"
 } >"$root/etc/apt/sources.list"
 
 # The commit, as a bundle the user clones.
-git -C "$project" bundle create "$root/srv/stringa.bundle" HEAD >"$logs/bundle.log" 2>&1 ||
+timeout 300 git -C "$project" bundle create "$root/srv/stringa.bundle" HEAD >"$logs/bundle.log" 2>&1 ||
     fail "git bundle failed: $(cat "$logs/bundle.log")"
 chroot "$root" useradd --create-home --shell /bin/bash "$user"
 
@@ -180,6 +191,7 @@ step checksums 60 in_root "$user" "cd $packages && ${checksum_command//<version>
 dpkg_command=$(grep '^sudo dpkg -i ' <<<"$package_commands")
 dpkg_command=${dpkg_command//sudo /}
 step dpkg-install 300 in_root root "cd $packages && ${dpkg_command//<version>/$version}"
-grep -qxF "$(head -n1 "$expected")" "$logs/dpkg-install.log" ||
-    fail "the installed package's stringa did not print tests/program/expected_output.txt"
+step installed-package-runs 60 in_root "$user" stringa
+cmp -s "$logs/installed-package-runs.log" "$expected" ||
+    fail "the installed package's stringa printed, unlike tests/program/expected_output.txt: $(cat "$logs/installed-package-runs.log")"
 echo "front door ($suite): passed"

@@ -110,7 +110,9 @@ endfunction()
 # tar and zip that the checks unpack) cannot name a file whose path holds a
 # letter outside ASCII in the C locale, and a distributor may build in such
 # a folder with no locale set. C.UTF-8 is in every Debian's libc-bin, and
-# speaks as C does. Each folder's CMakeLists.txt calls it last.
+# speaks as C does. Each folder's CMakeLists.txt calls it last. (The
+# doctest cases, which ctest lists from the test programs themselves, read
+# no archive and keep the builder's locale.)
 function(stringa_tests_in_utf8)
   get_property(tests DIRECTORY PROPERTY TESTS)
   if(tests)

@@ -51,8 +51,10 @@ def string_value(key, old, new):
         # ends at its NUL.
         start = (at + len(name) + 3) & ~3
         end = start
-        while data[end:end + 2] != b"\0\0":
+        while end < len(data) and data[end:end + 2] != b"\0\0":
             end += 2
+        if end >= len(data):
+            sys.exit(f"the version string {key} has no end")
         value = data[start:end].decode("utf-16-le")
         if value.count(old) != 1:
             sys.exit(f"the version string {key}, '{value}', holds '{old}' {value.count(old)} times, not once")

@@ -33,12 +33,17 @@ windows-x86) goals="0.77 0.83" ;;
 esac
 
 cmake --build "$build" --target counting_bench
+# The bench runs on one core, the first that this script may run on: the
+# goals are a steady core's. (Under Wine, on a 15-core AMD EPYC, the
+# Windows build counted at two speeds, two thirds of its rate whenever the
+# scheduler could move it among more than two cores, the ceiling not.)
+core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
 bench() {
     case $preset in
     windows-x86)
-        WINEDEBUG=-all WINEPREFIX="$PWD/$build/wine-prefix" wine "$build/bench/counting_bench.exe" "$@" ;;
+        WINEDEBUG=-all WINEPREFIX="$PWD/$build/wine-prefix" taskset -c "$core" wine "$build/bench/counting_bench.exe" "$@" ;;
     *)
-        "$build/bench/counting_bench" "$@" ;;
+        taskset -c "$core" "$build/bench/counting_bench" "$@" ;;
     esac
 }
 

@@ -100,8 +100,11 @@ stringa ($version-1) unstable; urgency=medium
 
  -- Distributor <distributor@example.org>  $(LC_ALL=C date -u -R)
 EOF
-cat >"$tree/debian/copyright" <<'EOF'
-Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+# The machine-readable format's line, as the release's own copyright file
+# gives it.
+grep -m1 '^Format: ' "$tree/packaging/debian/copyright.in" >"$tree/debian/copyright" ||
+    fail "the source release's packaging/debian/copyright.in has no Format: line"
+cat >>"$tree/debian/copyright" <<'EOF'
 Upstream-Name: stringa
 Comment: The upstream's own licence is in LICENSE.
 

@@ -91,6 +91,58 @@ function(stringa_script_rejects name fault)
                         PROPERTIES ${fixtures} ${PROPERTIES} ARGS ${VALUES} ${arg_VALUES} COMMAND ${COMMAND})
 endfunction()
 
+# Debian's own python3, which reads the modules of Debian's python3-*
+# packages (pefile, pyelftools, capstone, jsonschema, license-expression);
+# another python3 on PATH may not. -B: a check writes nothing in the
+# sources.
+find_program(STRINGA_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(stringa_python ${CMAKE_COMMAND} -E env PYTHONPATH=${stringa_tests_common_dir} ${STRINGA_PYTHON} -B)
+
+# stringa_checker(<test name> <module.py> [LABELS <label>...] [FIXTURES <fixture>...]
+#                 [KNOWN_BAD_FIXTURES <fixture>...] [WHEN <condition>...]
+#                 [PROPERTIES <property> <value>...] [ARGS <argument>...])
+# A check written as tests/common/checker.py says: the test <test name>
+# runs the module with ARGS on the real artifact, and one test
+# <test name>.Rejects<case> each of the known-bad cases that the module
+# lists (given the conditions WHEN names) runs that case. FIXTURES are
+# required by all of them, KNOWN_BAD_FIXTURES by the cases alone. A module
+# that lists no case stops configuring.
+function(stringa_checker name module)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "LABELS;FIXTURES;KNOWN_BAD_FIXTURES;WHEN;PROPERTIES;ARGS")
+  list(TRANSFORM arg_WHEN PREPEND --when= OUTPUT_VARIABLE when)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${module} ${stringa_tests_common_dir}/checker.py)
+  execute_process(COMMAND ${stringa_python} ${module} --list-cases ${when}
+                  OUTPUT_VARIABLE cases ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${module} does not list its cases:\n${errors}")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" cases "${cases}")
+  set_property(GLOBAL APPEND PROPERTY stringa_checks ${name})
+  if(cases)
+    set_property(GLOBAL APPEND PROPERTY stringa_proven_checks ${name})
+  endif()
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/work)
+  add_test(NAME ${name} COMMAND ${stringa_python} ${module} ${when} --work-dir=${work}/${name} ${arg_ARGS})
+  set(fixtures "")
+  if(arg_FIXTURES)
+    string(REPLACE ";" "\\;" joined "${arg_FIXTURES}")
+    set(fixtures FIXTURES_REQUIRED "${joined}")
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}" ${fixtures} ${arg_PROPERTIES})
+  set(fixtures "")
+  if(arg_FIXTURES OR arg_KNOWN_BAD_FIXTURES)
+    string(REPLACE ";" "\\;" joined "${arg_FIXTURES};${arg_KNOWN_BAD_FIXTURES}")
+    set(fixtures FIXTURES_REQUIRED "${joined}")
+  endif()
+  foreach(case IN LISTS cases)
+    add_test(NAME ${name}.Rejects${case}
+             COMMAND ${stringa_python} ${module} ${when} --case=${case} --work-dir=${work}/${name}.Rejects${case}
+                     ${arg_ARGS})
+    set_tests_properties(${name}.Rejects${case} PROPERTIES LABELS "${arg_LABELS};known-bad" ${fixtures}
+                         ${arg_PROPERTIES})
+  endforeach()
+endfunction()
+
 # Refuses, when the tests are configured, every check registered with
 # stringa_check that no stringa_check_rejects proves: a check without its
 # known-bad input could be weakened to pass anything, and nothing would say.

@@ -33,6 +33,7 @@ import re
 import shutil
 import sys
 import tempfile
+import warnings
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable, Optional
@@ -227,6 +228,9 @@ def main(name):
     module = sys.modules[name]
     if name != "__main__":
         return
+    # A check that warns (a deprecated call, say) fails, whether or not
+    # its checks pass: the warning is tomorrow's error.
+    warnings.simplefilter("error")
     common = argparse.ArgumentParser(add_help=False)
     common.add_argument("--list-cases", action="store_true", help="print the known-bad cases' names")
     common.add_argument("--when", action="append", default=[], help="a condition that some cases need")

@@ -44,19 +44,24 @@ def check(args):
     return []
 
 
-def newest_without_its_date(args, work):
-    heading = newest_heading(args.changelog)
-    text = replaced(args.changelog.read_text(encoding="utf-8"), heading + "\n", heading.split(" - ")[0] + "\n")
-    changed = work / "CHANGELOG.md"
-    changed.write_text(text, encoding="utf-8")
-    return with_values(args, changelog=changed)
+def newest_heading_changed(change):
+    def make(args, work):
+        heading = newest_heading(args.changelog)
+        text = replaced(args.changelog.read_text(encoding="utf-8"), heading + "\n", change(heading) + "\n")
+        changed = work / "CHANGELOG.md"
+        changed.write_text(text, encoding="utf-8")
+        return with_values(args, changelog=changed)
+    return make
 
 
 KNOWN_BAD = [
     KnownBad("AnotherVersion", lambda args, work: with_values(args, version="99.0.0"),
              fact="project version", change="raised",
              expect=r"its newest version is [^ ]+, but the project's \(in CMakeLists.txt\) is 99\.0\.0"),
-    KnownBad("ANewestVersionWithoutItsDate", newest_without_its_date,
+    KnownBad("ANewestVersionLowered", newest_heading_changed(lambda heading: re.sub(r"## \S+", "## 0.0.1", heading)),
+             fact="newest version", change="lowered",
+             expect=r"its newest version is 0\.0\.1, but the project's \(in CMakeLists.txt\) is "),
+    KnownBad("ANewestVersionWithoutItsDate", newest_heading_changed(lambda heading: heading.split(" - ")[0]),
              fact="newest date", change="removed",
              expect=r"its newest heading is '## [^ ]+', not '## <version> - <YYYY-MM-DD>'"),
 ]

@@ -8,7 +8,7 @@ of another kind, which the row's expectations must refuse."""
 import datetime
 import re
 from dataclasses import dataclass
-from typing import Callable
+from typing import Callable, Optional
 
 import checker
 import source_trees as trees
@@ -33,7 +33,7 @@ class Row:
     description: str
     make: Callable
     says: str
-    dated: str = None
+    dated: Optional[str] = None
     refused: bool = False
     needs: tuple = ()
 

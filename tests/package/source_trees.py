@@ -60,8 +60,9 @@ class Sources:
 
 
 def git(*arguments, cwd):
-    """git's output, for a command that must succeed."""
-    return subprocess.run(GIT + list(arguments), cwd=cwd, check=True, capture_output=True, text=True).stdout.strip()
+    """git's output, for a command that must succeed (what it says of a
+    failure goes to the test's output)."""
+    return subprocess.run(GIT + list(arguments), cwd=cwd, check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
 
 
 def append(file, text):
@@ -78,11 +79,11 @@ def clone(origin):
     path = origin.work / "clone"
     subprocess.run(GIT + ["clone", "-q", "--shared", str(origin.source_dir), str(path)], check=True)
     changes = subprocess.run(GIT + ["--no-optional-locks", "diff", "--binary", "HEAD"], cwd=origin.source_dir,
-                             check=True, capture_output=True).stdout
+                             check=True, stdout=subprocess.PIPE).stdout
     if changes:
         subprocess.run(GIT + ["apply", "--binary", "-"], cwd=path, input=changes, check=True)
     new_files = subprocess.run(GIT + ["--no-optional-locks", "ls-files", "-z", "--others", "--exclude-standard"],
-                               cwd=origin.source_dir, check=True, capture_output=True).stdout
+                               cwd=origin.source_dir, check=True, stdout=subprocess.PIPE).stdout
     for name in os.fsdecode(new_files).split("\0"):
         if name:
             (path / name).parent.mkdir(parents=True, exist_ok=True)

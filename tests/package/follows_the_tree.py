@@ -42,21 +42,30 @@ def committed(origin, sources, linked):
     return trees.git("rev-parse", "HEAD", cwd=linked), None
 
 
-def edited(origin, sources, tree):
-    trees.append(tree / "README.md", "\nA planted change.\n")
+def edited(origin, sources, clone):
+    trees.differing(clone)
+    trees.edit(clone)
+    trees.differing(clone, " M README.md")
     return sources.commit, None
 
 
-def given_a_new_file(origin, sources, tree):
-    (tree / "src" / "planted.cpp").write_text("// A planted file.\n", encoding="utf-8")
+def given_a_new_file(origin, sources, clone):
+    trees.differing(clone)
+    trees.plant_a_file(clone)
+    trees.differing(clone, "?? src/planted.cpp")
     return sources.commit, None
 
 
-def edited_keeping_its_time(origin, sources, tree):
-    edited(origin, sources, tree)
+def edited_keeping_its_time(origin, sources, clone):
+    edited(origin, sources, clone)
     # The time of a file that the clone wrote before the configuring.
-    before = (tree / "LICENSE").stat()
-    os.utime(tree / "README.md", ns=(before.st_atime_ns, before.st_mtime_ns))
+    before = (clone / "LICENSE").stat()
+    os.utime(clone / "README.md", ns=(before.st_atime_ns, before.st_mtime_ns))
+    return sources.commit, None
+
+
+def patched(origin, sources, release):
+    trees.edit(release)
     return sources.commit, None
 
 
@@ -69,7 +78,7 @@ def packaged_further(origin, sources, tree):
 def patched_and_committed(origin, sources, tree):
     """A commit in the packaging repository of a change to a file of the
     release."""
-    edited(origin, sources, tree)
+    trees.edit(tree)
     return sources.commit, commit_all(tree, "Patched")
 
 
@@ -104,7 +113,7 @@ ROWS = {
     "untracked": Row("a new file under src/ of a clone", trees.clone_as_it_is, given_a_new_file, "modified"),
     "hidden": Row("an edit that kept the file's old time, of a tracked file of a clone", trees.clone_as_it_is,
                   edited_keeping_its_time, "modified", stops=True),
-    "patched": Row("a change to a file of the source release, unpacked with no .git", trees.release_alone, edited,
+    "patched": Row("a change to a file of the source release, unpacked with no .git", trees.release_alone, patched,
                    "modified"),
     "packaged": Row("a commit in the packaging repository of a file not the release's", trees.release_packaged,
                     packaged_further, "clean"),

@@ -62,7 +62,8 @@ class Sources:
 def git(*arguments, cwd):
     """git's output, for a command that must succeed (what it says of a
     failure goes to the test's output)."""
-    return subprocess.run(GIT + list(arguments), cwd=cwd, check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
+    return subprocess.run(GIT + list(arguments), cwd=cwd, check=True, stdout=subprocess.PIPE,
+                          text=True).stdout.rstrip("\n")
 
 
 def append(file, text):
@@ -93,19 +94,41 @@ def clone(origin):
     return Sources(path, git("rev-parse", "HEAD", cwd=path), clone=path)
 
 
+def differing(tree, *expected):
+    """`tree`, a clone, once git says it differs from its commit in the
+    files `expected` ("<XY> <path>", as `git status --porcelain` says)
+    and in no other."""
+    found = git("--no-optional-locks", "status", "--porcelain", "--untracked-files=all", cwd=tree).splitlines()
+    if found != list(expected):
+        raise checker.Unchanged(f"{tree} differs from its commit in {found}, not {list(expected)}")
+    return tree
+
+
+def edit(tree):
+    append(tree / "README.md", "\nA planted change.\n")
+
+
+def plant_a_file(tree):
+    (tree / "src" / "planted.cpp").write_text("// A planted file.\n", encoding="utf-8")
+
+
 def clone_as_it_is(origin):
-    return clone(origin)
+    sources = clone(origin)
+    differing(sources.path)
+    return sources
 
 
 def clone_edited(origin):
     sources = clone(origin)
-    append(sources.path / "README.md", "\nA planted change.\n")
+    edit(sources.path)
+    differing(sources.path, " M README.md")
     return sources
 
 
 def clone_with_a_new_file(origin):
     sources = clone(origin)
-    (sources.path / "src" / "planted.cpp").write_text("// A planted file.\n", encoding="utf-8")
+    plant_a_file(sources.path)
+    differing(sources.path, "?? src/planted.cpp")
     return sources
 
 

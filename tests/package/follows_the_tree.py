@@ -34,11 +34,13 @@ def in_a_linked_work_tree(origin, sources):
     linked = origin.work / "worktree"
     trees.git("worktree", "add", "-q", str(linked), cwd=sources.clone)
     trees.append(linked / "README.md", "\nA planted change, committed after configuring.\n")
+    trees.differing(linked, " M README.md")
     return linked, origin.work / "worktree-build"
 
 
 def committed(origin, sources, linked):
     trees.git("commit", "-q", "-am", "A commit after configuring", cwd=linked)
+    trees.differing(linked)
     return trees.git("rev-parse", "HEAD", cwd=linked), None
 
 

@@ -1,0 +1,154 @@
+"""What a build says of the sources it was made from: sources of each kind
+(a row of ROWS) are made from the project's tree and configured, and the
+text that names their commit (README.txt, or debian/changelog) must name
+the right one, with the promise that a rebuild gives the same bytes only
+where the sources are that commit's. Its known-bad cases make the sources
+of another kind, which the row's expectations must refuse."""
+
+import datetime
+import re
+from dataclasses import dataclass
+from typing import Callable, Optional
+
+import checker
+import source_trees as trees
+from checker import KnownBad, with_values
+
+
+def subject(args):
+    return f"{args.text}, as cmake/SourceRevision.cmake and its template make it"
+
+
+@dataclass(frozen=True)
+class Row:
+    """A kind of sources: what they are, how they are made from the tree,
+    what the text must say of them (one of trees.SAYS), the man page's
+    date ("epoch": SOURCE_DATE_EPOCH's; "released": the newest release's
+    in CHANGELOG.md, with no commit to take a time from; None: not
+    checked), whether configuring must say that git refuses their
+    repository, and the conditions the row needs (git: the tree is the
+    top of the project's own repository; root: the user is; debian: the
+    build makes the .deb's texts)."""
+
+    description: str
+    make: Callable
+    says: str
+    dated: Optional[str] = None
+    refused: bool = False
+    needs: tuple = ()
+
+
+GIT = ("git",)
+ROWS = {
+    "none": Row("a clone of the tree", trees.clone_as_it_is, "clean", needs=GIT),
+    "edit": Row("a clone with a tracked file changed", trees.clone_edited, "modified", needs=GIT),
+    "untracked": Row("a clone with a new file under src/", trees.clone_with_a_new_file, "modified", needs=GIT),
+    "archive": Row("the source release, unpacked with no .git", trees.release_alone, "clean", needs=GIT),
+    "nested": Row("the source release, unpacked inside another git repository",
+                  trees.release_in_another_repository, "clean", needs=GIT),
+    "packaging": Row("the source release, committed with a debian/ folder into a packaging repository",
+                     trees.release_packaged, "clean", needs=GIT),
+    "patched": Row("the source release in a packaging repository, with a file of the release changed",
+                   trees.release_packaged_and_patched, "modified", needs=GIT),
+    "epoch": Row("the source release, configured with SOURCE_DATE_EPOCH set", trees.release_with_an_epoch, "clean",
+                 dated="epoch", needs=GIT + ("debian",)),
+    "given": Row("a plain copy, configured with -DSTRINGA_COMMIT", trees.plain_copy_given_a_commit, "given"),
+    "unknown": Row("a plain copy of sources that name no commit", trees.plain_copy, "none", dated="released"),
+    "dubious": Row("a clone owned by another user, whose repository git refuses", trees.clone_of_another_user,
+                   "none", dated="released", refused=True, needs=GIT + ("root",)),
+}
+REFUSAL = "git refuses to read the repository of"
+
+
+def arguments(parser):
+    trees.arguments(parser)
+    parser.add_argument("--change", required=True, choices=ROWS, help="the row: the kind of sources checked")
+    parser.add_argument("--sources-of", choices=ROWS, help="the kind of sources to make (default: the row's)")
+
+
+def newest_release_day(changelog):
+    released = re.findall(r"^## \d+\.\d+\.\d+ - (\d{4}-\d{2}-\d{2})$", changelog.read_text(encoding="utf-8"),
+                          re.MULTILINE)
+    return released[0] if released else None
+
+
+def man_page_faults(args, row, build_dir):
+    if row.dated is None or args.text != "debian/changelog":
+        return []
+    if row.dated == "epoch":
+        day = datetime.datetime.fromtimestamp(trees.EPOCH, datetime.timezone.utc).strftime("%Y-%m-%d")
+        why = f"SOURCE_DATE_EPOCH={trees.EPOCH}"
+    else:
+        day = newest_release_day(args.source_dir / "CHANGELOG.md")
+        why = "the newest release's in CHANGELOG.md, with no commit to take a time from"
+    page = (build_dir / "debian" / "stringa.1").read_text(encoding="utf-8")
+    title = next((line for line in page.splitlines() if line.startswith(".TH")), None)
+    if title is None or f" {day} " not in title:
+        return [f"the man page of {row.description} has the title line {title!r}, not of {day} ({why})"]
+    return []
+
+
+def check(args):
+    row = ROWS[args.change]
+    missing = [condition for condition in row.needs if condition not in args.when]
+    if missing:
+        return [f"the row {args.change} needs the conditions {missing}, which the test was not given (--when)"]
+    with trees.work_folder(args) as work:
+        origin = trees.origin(args, work)
+        sources = ROWS[args.sources_of or args.change].make(origin)
+        build_dir = work / "build"
+        configured = trees.configure(origin, sources.path, build_dir, sources.options, sources.epoch)
+        if configured.returncode != 0:
+            return [f"configuring {row.description} failed:\n{configured.stderr}"]
+        text = trees.read_text(build_dir, args.text)
+        faults = []
+        statement, must = trees.said(text), trees.expected(row.says, sources.commit)
+        if statement != must:
+            faults.append(f"{args.text} of {row.description} must say {must}, but it says {statement}")
+        if sources.foreign and sources.foreign in text:
+            faults.append(f"{args.text} of {row.description} names {sources.foreign}, the commit of the repository "
+                          "that the sources are in, not theirs")
+        refused = REFUSAL in configured.stderr
+        if refused != row.refused:
+            faults.append(f"configuring {row.description} {'says' if refused else 'does not say'} that git refuses "
+                          f"their repository:\n{configured.stderr}")
+        return faults + man_page_faults(args, row, build_dir)
+
+
+# Each row's known-bad inputs: sources of another kind, and what the text
+# says of them, which its expectations must refuse.
+COMMIT = "[0-9a-f]{40}"
+CLEAN = f"commit {COMMIT}, with the rebuild promise"
+MODIFIED = f"commit {COMMIT}-modified, with no rebuild promise"
+GIVEN = f"commit {trees.GIVEN_COMMIT}, as given, with no rebuild promise"
+NONE = "no commit, with no rebuild promise, saying that it names none"
+OTHER_SOURCES = [
+    ("none", "edit", f"must say {CLEAN}, but it says {MODIFIED}$"),
+    ("edit", "none", f"must say {MODIFIED}, but it says {CLEAN}$"),
+    ("untracked", "none", f"must say {MODIFIED}, but it says {CLEAN}$"),
+    ("archive", "unknown", rf"must say commit \(none: these sources carry none\), with the rebuild promise, "
+                           f"but it says {NONE}$"),
+    ("nested", "unknown", rf"must say commit \(none: these sources carry none\), with the rebuild promise, "
+                          f"but it says {NONE}$"),
+    ("packaging", "patched", f"must say {CLEAN}, but it says {MODIFIED}$"),
+    ("patched", "packaging", f"must say {MODIFIED}, but it says {CLEAN}$"),
+    ("dubious", "none", f"must say {NONE}, but it says {CLEAN}$"),
+    ("epoch", "archive", r"has the title line '\.TH .*', not of 2001-09-09 \(SOURCE_DATE_EPOCH=1000000000\)"),
+    ("given", "unknown", f"must say {GIVEN}, but it says {NONE}$"),
+    ("given", "none", f"must say {GIVEN}, but it says {CLEAN}$"),
+    ("unknown", "given", f"must say {NONE}, but it says {GIVEN}$"),
+]
+
+
+def sources_of(kind):
+    return lambda args, work: with_values(args, sources_of=kind, work_dir=work)
+
+
+KNOWN_BAD = [
+    KnownBad(f"SourcesOfKind-{other}", sources_of(other),
+             expect="(?m)" + re.escape(ROWS[change].description) + " " + said,
+             when=tuple(dict.fromkeys((change,) + ROWS[change].needs + ROWS[other].needs)))
+    for change, other, said in OTHER_SOURCES
+]
+
+checker.main(__name__)

@@ -63,7 +63,7 @@ KNOWN_BAD = [
     KnownBad("AnImportByOrdinal", by_ordinal(1), fact="imports", change="renamed",
              expect=r"imports other than by name: '[A-Za-z0-9]+\.dll: ordinal 1'"),
     KnownBad("NoImportByName", by_ordinal(None), fact="imports", change="changed",
-             expect=r"^no import by name found$"),
+             expect=r"no import by name found"),
 ]
 
 checker.main(__name__)

@@ -77,7 +77,9 @@ def inserted(exe, data, rva, blob):
 def resource(exe, type_id, name_id=1):
     """The data entry (a pefile Structure) of the resource of this type
     and name."""
-    for resource_type in getattr(exe, "DIRECTORY_ENTRY_RESOURCE").entries if hasattr(exe, "DIRECTORY_ENTRY_RESOURCE") else []:
+    if not hasattr(exe, "DIRECTORY_ENTRY_RESOURCE"):
+        raise Unchanged("the exe has no resources")
+    for resource_type in exe.DIRECTORY_ENTRY_RESOURCE.entries:
         if resource_type.id == type_id:
             for name in resource_type.directory.entries:
                 if name.id == name_id:

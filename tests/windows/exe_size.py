@@ -6,9 +6,8 @@ from pathlib import Path
 import checker
 from checker import KnownBad, Unchanged, with_values
 
-# What a statically linked C++ console program of MinGW-w64's needs, with
-# room for the runtime's growth; far more means that something was linked
-# in that should not be.
+# The most that the exe may weigh: beyond it, the link has put in more
+# than the program needs.
 MAX_BYTES = 1_200_000
 
 

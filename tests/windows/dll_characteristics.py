@@ -41,19 +41,23 @@ def check(args):
     return []
 
 
-def without_the_flag(args, work):
+def without(flag):
+    """A maker: the exe with the flag cleared in its DllCharacteristics."""
     def change(exe, data):
-        bit = pefile.DLL_CHARACTERISTICS.get(PREFIX + args.flag)
-        if bit is None or not exe.OPTIONAL_HEADER.DllCharacteristics & bit:
-            raise Unchanged(f"the exe's DllCharacteristics have no {args.flag}")
+        bit = pefile.DLL_CHARACTERISTICS[PREFIX + flag]
+        if not exe.OPTIONAL_HEADER.DllCharacteristics & bit:
+            raise Unchanged(f"the exe's DllCharacteristics have no {flag}")
         exe.OPTIONAL_HEADER.DllCharacteristics &= ~bit
         store(data, exe.OPTIONAL_HEADER)
-    return changed_exe(args, work, change)
+    return lambda args, work: changed_exe(args, work, change)
 
 
+# A case for each flag that pefile knows, for the condition that names
+# it: the test of a flag is registered with WHEN <flag>.
 KNOWN_BAD = [
-    KnownBad("AnExeWithoutTheFlag", without_the_flag, fact="DllCharacteristics", change="removed",
-             expect=r"its DllCharacteristics lack [A-Z_]+ \(they are 0x[0-9a-f]{4}\)"),
+    KnownBad(f"AnExeWithout{flag.replace('_', '')}", without(flag), fact="DllCharacteristics", change="removed",
+             expect=rf"its DllCharacteristics lack {flag} \(they are 0x[0-9a-f]{{4}}\)", when=(flag,))
+    for flag in (name.removeprefix(PREFIX) for name in pefile.DLL_CHARACTERISTICS if isinstance(name, str))
 ]
 
 checker.main(__name__)

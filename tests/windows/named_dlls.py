@@ -65,7 +65,9 @@ def named(name, encoding):
 KNOWN_BAD = [
     KnownBad("ADllNamedOnlyInUtf16", named("user32.dll", "utf-16-le"), fact="names", change="added",
              expect=r"names user32\.dll \(UTF-16LE\), which is not on"),
-    KnownBad("ADllNamedOnlyInUtf8", named("planted.dll", "ascii"), fact="names", change="added",
+    # What MinGW's dlltool leaves of a DLL that it delay-loads, for this
+    # check: the DLL's name in the exe's data, in no import table.
+    KnownBad("ADllDelayLoadedByDlltool", named("planted.dll", "ascii"), fact="names", change="added",
              expect=r"names planted\.dll \(UTF-8\), which is not on"),
     KnownBad("AFloorOlderThanTheReview", reviewed_list.floor_older_than_the_review, fact="floor", change="lowered",
              expect=r"the Windows floor [0-9.]+ is older than the Windows [0-9.]+ that \S+ was reviewed for"),

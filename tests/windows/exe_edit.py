@@ -8,14 +8,14 @@ import pefile
 from checker import Unchanged, with_values
 
 
-def changed_exe(args, work, change, name="stringa.exe"):
+def changed_exe(args, work, change):
     """`args` with its exe a copy of the real one in `work`, its bytes
     changed by `change(exe, data)`: `exe` is the real exe read by pefile,
     `data` a bytearray of its bytes."""
     exe = pefile.PE(str(args.exe))
     data = bytearray(exe.__data__)
     change(exe, data)
-    out = work / name
+    out = work / args.exe.name
     out.write_bytes(data)
     return with_values(args, exe=out)
 
@@ -28,18 +28,6 @@ def store(data, structure):
     data[offset:offset + len(packed)] = packed
 
 
-def replaced_once(data, old, new):
-    """`data` with the one occurrence of the bytes `old` made `new`, of
-    the same length."""
-    if len(old) != len(new):
-        raise Unchanged(f"{old!r} and {new!r} differ in length")
-    found = data.count(old)
-    if found != 1:
-        raise Unchanged(f"the exe holds {old!r} {found} times, not once")
-    at = data.find(old)
-    data[at:at + len(old)] = new
-
-
 def section_of(exe, rva):
     for section in exe.sections:
         if section.VirtualAddress <= rva < section.VirtualAddress + section.SizeOfRawData:
@@ -47,7 +35,7 @@ def section_of(exe, rva):
     raise Unchanged(f"no section of the exe holds the address {rva:#x}")
 
 
-def inserted(exe, data, rva, blob):
+def insert_in_resources(exe, data, rva, blob):
     """Inserts `blob` at `rva`, within the resource section: what follows
     in the section moves along into the section's unused end, and the
     resources whose data moved, the section's size and the resource

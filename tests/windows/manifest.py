@@ -14,7 +14,7 @@ import pefile
 
 import checker
 from checker import KnownBad, Unchanged, Version, replaced, with_values
-from exe_edit import changed_exe, inserted, resource, store
+from exe_edit import changed_exe, insert_in_resources, resource, store
 
 RT_MANIFEST = 24
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
@@ -155,7 +155,7 @@ def edited(edit):
             old = exe.get_data(entry.OffsetToData, entry.Size)
             new = edit(old.decode("utf-8"), args).encode("utf-8")
             if len(new) > len(old):
-                inserted(exe, data, entry.OffsetToData + len(old), bytes(len(new) - len(old)))
+                insert_in_resources(exe, data, entry.OffsetToData + len(old), bytes(len(new) - len(old)))
             at = exe.get_offset_from_rva(entry.OffsetToData)
             data[at:at + max(len(old), len(new))] = new.ljust(len(old), b"\0")
             entry.Size = len(new)

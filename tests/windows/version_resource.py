@@ -13,7 +13,7 @@ import pefile
 
 import checker
 from checker import KnownBad, Unchanged, Version, replaced, with_values
-from exe_edit import changed_exe, inserted, resource, store
+from exe_edit import changed_exe, insert_in_resources, resource, store
 
 VERSION_FILE_OS = 0x40004  # VOS_NT_WINDOWS32
 VERSION_FILE_TYPE = 0x1  # VFT_APP
@@ -205,7 +205,7 @@ def with_string(key, value):
         entry = resource(exe, RT_VERSION)
         entry.Size += len(blob)
         store(data, entry)
-        inserted(exe, data, exe.get_rva_from_offset(at), blob)
+        insert_in_resources(exe, data, exe.get_rva_from_offset(at), blob)
     return in_place(mutate)
 
 

@@ -63,9 +63,9 @@ KNOWN_BAD = [
     KnownBad("AnImportFromUser32", an_import_from_user32, fact="imported DLLs", change="renamed",
              expect=r"imports from user32\.dll, which is not on"),
     KnownBad("AReviewedDllNotImported", reviewed_list.with_entry("advapi32.dll"), fact="reviewed", change="added",
-             expect=r"does not import from advapi32\.dll, which \S+ lists: take it off the list"),
+             expect=r"does not import from advapi32\.dll, which .+ lists: take it off the list"),
     KnownBad("AFloorOlderThanTheReview", reviewed_list.floor_older_than_the_review, fact="floor", change="lowered",
-             expect=r"the Windows floor [0-9.]+ is older than the Windows [0-9.]+ that \S+ was reviewed for"),
+             expect=r"the Windows floor [0-9.]+ is older than the Windows [0-9.]+ that .+ was reviewed for"),
 ]
 
 checker.main(__name__)

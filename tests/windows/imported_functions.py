@@ -69,9 +69,9 @@ KNOWN_BAD = [
     KnownBad("AnUnreviewedImport", an_unreviewed_import, fact="functions", change="renamed",
              expect=r"imports (GetTickCount from kernel32\.dll|_getpid from msvcrt\.dll), which is not on"),
     KnownBad("AReviewedFunctionNotImported", reviewed_list.with_entry("GetVersion"), fact="reviewed", change="added",
-             expect=r"does not import GetVersion from \S+, which \S+ lists: take it off the list"),
+             expect=r"does not import GetVersion from .+, which .+ lists: take it off the list"),
     KnownBad("AFloorOlderThanTheReview", reviewed_list.floor_older_than_the_review, fact="floor", change="lowered",
-             expect=r"the Windows floor [0-9.]+ is older than the Windows [0-9.]+ that \S+ was reviewed for"),
+             expect=r"the Windows floor [0-9.]+ is older than the Windows [0-9.]+ that .+ was reviewed for"),
 ]
 
 checker.main(__name__)

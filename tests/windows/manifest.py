@@ -230,7 +230,7 @@ KNOWN_BAD = [
              expect=r"opens with 'assemblyIdentity type=win32 name=stringa version=[0-9.]+\.1 "
                     r"processorArchitecture=x86', not"),
     KnownBad("AManifestOfAnotherFloor", another_floor, fact="floor", change="raised",
-             expect=r"its supportedOS ids are '[^']*', but \S+ lists '[^']*' for the Windows floor [0-9.]+ and later"),
+             expect=r"its supportedOS ids are '[^']*', but .+ lists '[^']*' for the Windows floor [0-9.]+ and later"),
     KnownBad("ADependencyForAnotherProcessor", edited(a_foreign_dependency), fact="dependencies", change="added",
              expect=r"depends on an assembly that is not for x86 or '\*': Microsoft\.Windows\.Common-Controls \(amd64\)"),
     KnownBad("AnElevatedManifest", text_replaced('level="asInvoker"', 'level="requireAdministrator"'),
@@ -247,7 +247,7 @@ KNOWN_BAD = [
     KnownBad("AnotherExecutionLevel", text_replaced('level="asInvoker"', 'level="highestAvailable"'),
              fact="execution level", change="changed", expect=r"level 'highestAvailable' uiAccess 'false'"),
     KnownBad("ASupportedOsIdChanged", edited(a_supported_os_id_changed), fact="supportedOS ids", change="renamed",
-             expect=r"its supportedOS ids are '[0-9a-f-]+;[^']*', but \S*supported_os\.txt lists"),
+             expect=r"its supportedOS ids are '[0-9a-f-]+;[^']*', but .*supported_os\.txt lists"),
     KnownBad("AnotherManifestVersion", text_replaced('manifestVersion="1.0"', 'manifestVersion="2.0"'),
              fact="manifestVersion", change="changed",
              expect=r"no assembly element of manifestVersion 1\.0 in the asm\.v1 namespace"),

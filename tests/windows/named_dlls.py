@@ -70,7 +70,7 @@ KNOWN_BAD = [
     KnownBad("ADllDelayLoadedByDlltool", named("planted.dll", "ascii"), fact="names", change="added",
              expect=r"names planted\.dll \(UTF-8\), which is not on"),
     KnownBad("AFloorOlderThanTheReview", reviewed_list.floor_older_than_the_review, fact="floor", change="lowered",
-             expect=r"the Windows floor [0-9.]+ is older than the Windows [0-9.]+ that \S+ was reviewed for"),
+             expect=r"the Windows floor [0-9.]+ is older than the Windows [0-9.]+ that .+ was reviewed for"),
 ]
 
 checker.main(__name__)

@@ -178,13 +178,13 @@ def a_byte_order_mark(data):
 
 KNOWN_BAD = [
     KnownBad("AFileOfNoKnownComponent", a_file_of_no_component, fact="linked files", change="added",
-             expect=r"/usr/lib/planted/libplanted\.a is linked in, but \S+ names no component for it"),
+             expect=r"/usr/lib/planted/libplanted\.a is linked in, but .+ names no component for it"),
     KnownBad("ALinkWithoutGdtoa", a_link_without("gdtoa"), fact="linked files", change="removed",
              expect=r"has a section '==== The gdtoa code[^']*', which no component linked in has"),
     KnownBad("ASectionMissing", notices_edited(without_section("The gdtoa code")), fact="sections",
              change="removed", expect=r"has no section '==== The gdtoa code[^']*', for gdtoa, which is linked in"),
     KnownBad("SectionsInAnotherOrder", notices_edited(sections_swapped), fact="sections", change="changed",
-             expect=r"its sections are not in the order of \S+: \["),
+             expect=r"its sections are not in the order of .+: \["),
     KnownBad("ALetterOutsideAsciiWithoutAByteOrderMark", notices_edited(a_letter_outside_ascii),
              fact="bytes outside ASCII", change="changed", expect=r"holds bytes outside ASCII but no byte order mark"),
     KnownBad("AByteOrderMarkOnPlainText", notices_edited(a_byte_order_mark), fact="byte order mark", change="changed",

@@ -33,7 +33,7 @@ def words(text):
 
 def read(path):
     """The text, its lines ended by LF, and whether they were CR LF."""
-    text = path.read_text(encoding="utf-8-sig")
+    text = path.read_bytes().decode("utf-8-sig")
     return text.replace("\r\n", "\n"), "\r\n" in text
 
 

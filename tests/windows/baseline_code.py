@@ -1,0 +1,92 @@
+"""Outside count_matches_sse2, stringa.exe's code needs nothing beyond
+i686: it runs on any CPU from the Pentium Pro on, with no SSE, SSE2 or
+MMX. No emulator here runs Windows on a CPU without SSE2, as the
+linux-i686 presets do for Linux: the exe's instructions are read, with
+capstone, where the link map places its code. A list (GUARDED) names the
+archive members whose newer instructions run only where the CPU says
+that it has them."""
+
+from pathlib import Path
+
+import checker
+from checker import KnownBad, replaced, with_values
+from exe_code import Code, function_ranges, text_of
+from instruction_sets import I686_GROUPS, SSE2_VERSION, beyond, code_facts, inside
+from planted_instruction import planted
+
+
+def arguments(parser):
+    parser.add_argument("--exe", type=Path, required=True)
+    parser.add_argument("--map", type=Path, required=True, help="the exe's link map")
+    parser.add_argument("--guarded", type=Path, required=True, help="guarded_instructions.txt")
+
+
+def subject(args):
+    return str(args.exe)
+
+
+def guarded_instructions(path):
+    """(member, instruction) pairs of the reviewed list."""
+    pairs = set()
+    for line in path.read_text(encoding="utf-8").splitlines():
+        fields = line.split("#", 1)[0].split()
+        if fields:
+            pairs.add((fields[0], fields[1]))
+    return pairs
+
+
+def facts(args):
+    return code_facts(args) | {"guarded": sorted(guarded_instructions(args.guarded))}
+
+
+def check(args):
+    code = Code(args.exe, args.map)
+    sse2_version = function_ranges(code.sections, SSE2_VERSION)
+    guarded = guarded_instructions(args.guarded)
+    faults = []
+    for file, instruction in code.instructions_by_file():
+        if inside(sse2_version, instruction.address):
+            continue
+        found = beyond(instruction, I686_GROUPS)
+        # "libstdc++.a(random.o)" of the path to an archive's member.
+        if found and (file.rsplit("/", 1)[-1], instruction.mnemonic) not in guarded:
+            faults.append(f"uses '{text_of(instruction)}' at {instruction.address:#x}, outside "
+                          f"{SSE2_VERSION}: beyond i686 ({found})")
+    return faults
+
+
+def sse2_version_unnamed(args, work):
+    """The map with the SSE2 version named otherwise: its SSE2 code is
+    code that any CPU may run."""
+    text = replaced(args.map.read_text(encoding="utf-8"), f" {SSE2_VERSION}(", " count_matches_sse3(")
+    changed = work / args.map.name
+    changed.write_text(text, encoding="utf-8")
+    return with_values(args, map=changed)
+
+
+def nothing_guarded(args, work):
+    changed = work / args.guarded.name
+    changed.write_text("", encoding="utf-8")
+    return with_values(args, guarded=changed)
+
+
+KNOWN_BAD = [
+    KnownBad("AnSseInstruction", planted("baseline", "0f57c0"),  # xorps xmm0, xmm0
+             fact="instructions beyond i686", change="added",
+             expect=r"uses 'xorps xmm0, xmm0' at 0x[0-9a-f]+, outside count_matches_sse2: beyond i686 \(sse1\)"),
+    KnownBad("AnSse2Instruction", planted("baseline", "660fefc0"),  # pxor xmm0, xmm0
+             fact="instructions beyond i686", change="added",
+             expect=r"uses 'pxor xmm0, xmm0' at 0x[0-9a-f]+, outside count_matches_sse2: beyond i686 \(sse2\)"),
+    KnownBad("APopcntInstruction", planted("baseline", "f30fb8c1"),  # popcnt eax, ecx
+             fact="instructions beyond i686", change="added",
+             expect=r"uses 'popcnt eax, ecx' at 0x[0-9a-f]+, outside count_matches_sse2: beyond i686 "
+                    r"\(popcnt, newer than i686\)"),
+    KnownBad("AnMmxInstruction", planted("baseline", "0fefc0"),  # pxor mm0, mm0
+             fact="instructions beyond i686", change="added", expect=r"uses 'pxor mm0, mm0' .*beyond i686 \(mmx\)"),
+    KnownBad("SseOutsideTheSse2Version", sse2_version_unnamed, fact="SSE2 version", change="removed",
+             expect=r"uses 'pcmpeqb xmm[0-7], [^']*' at 0x[0-9a-f]+, outside count_matches_sse2: beyond i686 \(sse2\)"),
+    KnownBad("AGuardedInstructionNotReviewed", nothing_guarded, fact="guarded", change="removed",
+             expect=r"uses 'rdrand eax' .*beyond i686"),
+]
+
+checker.main(__name__)

@@ -1,0 +1,97 @@
+"""The entries of each .deb, tarball and zip have the modes that an
+install or an unzip gives every user, whatever the packing user's umask:
+folders 0755, files 0644, and the program 0755."""
+
+import re
+import stat
+
+import checker
+import packages
+from checker import KnownBad, with_values
+
+PROGRAM = re.compile(r"(^|/)bin/stringa$|/stringa\.exe$")
+
+
+def arguments(parser):
+    packages.package_dir_argument(parser)
+
+
+def subject(args):
+    return str(args.package_dir)
+
+
+def facts(args):
+    return {"modes": [(package.name, name, mode) for package in packages.the_packages(args.package_dir)
+                      for name, mode in packages.entries(package)]}
+
+
+def expected_mode(name, mode):
+    if mode.startswith("d"):
+        return stat.filemode(stat.S_IFDIR | packages.FOLDER_MODE)
+    if PROGRAM.search(name):
+        return stat.filemode(stat.S_IFREG | packages.PROGRAM_MODE)
+    return stat.filemode(stat.S_IFREG | packages.FILE_MODE)
+
+
+def check(args):
+    found = packages.the_packages(args.package_dir)
+    if not found:
+        return ["holds no package"]
+    return [f"{package.name}: {name} has mode {mode}, not {expected_mode(name, mode)}"
+            for package in found for name, mode in packages.entries(package) if mode != expected_mode(name, mode)]
+
+
+def chmod_in_deb(path, mode):
+    def maker(args, work):
+        copy = packages.copy_packages(args.package_dir, work)
+        deb = packages.the_package(copy, "*.deb")
+
+        def change(tree):
+            if (tree / path).stat().st_mode & 0o7777 == mode:
+                raise checker.Unchanged(f"{path} has mode {mode:o} already")
+            (tree / path).chmod(mode)
+        packages.remade_deb(deb, change)
+        return with_values(args, package_dir=copy)
+    return maker
+
+
+def tarball_folder_group_writable(args, work):
+    copy = packages.copy_packages(args.package_dir, work)
+    tarball = packages.the_package(copy, "*.tar.gz")
+    folder = packages.archive_folder(tarball)
+
+    def change(member, data):
+        if member.name == folder and member.isdir():
+            member.mode |= stat.S_IWGRP
+        return member, data
+    packages.remade_tarball(tarball, change)
+    return with_values(args, package_dir=copy)
+
+
+def zip_program_not_executable(args, work):
+    copy = packages.copy_packages(args.package_dir, work)
+    package = packages.the_package(copy, "*.zip")
+
+    def change(info, data):
+        if PROGRAM.search(info.filename):
+            info.external_attr = (stat.S_IFREG | packages.FILE_MODE) << 16
+        return [(info, data)]
+    packages.remade_zip(package, change)
+    return with_values(args, package_dir=copy)
+
+
+KNOWN_BAD = [
+    KnownBad("AGroupWritableFolder", tarball_folder_group_writable, fact="modes", change="renamed", when=("linux",),
+             expect=r"\.tar\.gz: stringa-[^ /]+/ has mode drwxrwxr-x, not drwxr-xr-x"),
+    KnownBad("AZipOfAProgramNotExecutable", zip_program_not_executable, fact="modes", change="renamed",
+             when=("windows",), expect=r"\.zip: [^ ]+/stringa\.exe has mode -rw-r--r--, not -rwxr-xr-x"),
+    KnownBad("ADebWithAGroupWritableFolder", chmod_in_deb("usr/bin", 0o775), fact="modes", change="renamed",
+             when=("linux",), expect=r"\.deb: \./usr/bin/ has mode drwxrwxr-x, not drwxr-xr-x"),
+    KnownBad("ADebOfAProgramNotExecutable", chmod_in_deb("usr/bin/stringa", 0o644), fact="modes", change="renamed",
+             when=("linux",), expect=r"\.deb: \./usr/bin/stringa has mode -rw-r--r--, not -rwxr-xr-x"),
+    KnownBad("ADebWithAnExecutableText", chmod_in_deb("usr/share/doc/stringa/copyright", 0o755), fact="modes",
+             change="renamed", when=("linux",),
+             expect=r"\.deb: \./usr/share/doc/stringa/copyright has mode -rwxr-xr-x, not -rw-r--r--"),
+]
+
+checker.main(__name__)

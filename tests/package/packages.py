@@ -180,3 +180,24 @@ def _zip_shape(info, data):
 
 def package_dir_argument(parser):
     parser.add_argument("--package-dir", type=Path, required=True, help="the folder that cpack made the packages in")
+
+
+def with_deb_program_changed(package_dir, work, change):
+    """A copy of the packages of `package_dir` in `work`, its .deb remade
+    with its usr/bin/stringa as `change(path)` leaves it (its mode kept)."""
+    copy = copy_packages(package_dir, work)
+
+    def change_program(tree):
+        program = tree / "usr/bin/stringa"
+        before = program.read_bytes()
+        change(program)
+        if program.read_bytes() == before:
+            raise checker.Unchanged("usr/bin/stringa: nothing changed")
+        program.chmod(PROGRAM_MODE)
+    remade_deb(the_package(copy, "*.deb"), change_program)
+    return copy
+
+
+def deb_program(package_dir):
+    """The bytes of the .deb's usr/bin/stringa."""
+    return member_bytes(the_package(package_dir, "*.deb"), "./usr/bin/stringa")

@@ -72,11 +72,11 @@ def without_its_checksum(args, work):
 
 KNOWN_BAD = [
     KnownBad("AChecksumOneDigitOff", one_digit_off, fact="checksum files", change="renamed",
-             expect=r"\.sha256 holds '[0-9a-f]{64}  ([^ ']+)\\n', not '[0-9a-f]{64}  \1'"),
+             expect=r"\A[^ ]+\.sha256 holds '[0-9a-f]{64}  ([^ ']+)\\n', not '[0-9a-f]{64}  \1'\Z"),
     KnownBad("AChecksumNamingAnotherFile", naming_another_file, fact="checksum files", change="renamed",
-             expect=r"\.sha256 holds '[0-9a-f]+  planted-"),
+             expect=r"\A[^ ]+\.sha256 holds '[0-9a-f]{64}  planted-([^ ']+)\\n', not '[0-9a-f]{64}  \1'\Z"),
     KnownBad("APackageWithoutItsChecksum", without_its_checksum, fact="checksum files", change="removed",
-             expect=r"\.sha256 holds '\(none\)'"),
+             expect=r"\A[^ ]+\.sha256 holds '\(none\)', not '[0-9a-f]{64}  [^ ']+'\Z"),
 ]
 
 checker.main(__name__)

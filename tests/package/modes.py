@@ -20,17 +20,25 @@ def subject(args):
     return str(args.package_dir)
 
 
+def kind(name, mode):
+    return "folder" if mode.startswith("d") else "program" if PROGRAM.search(name) else "file"
+
+
 def facts(args):
-    return {"modes": [(package.name, name, mode) for package in packages.the_packages(args.package_dir)
-                      for name, mode in packages.entries(package)]}
+    """Each kind's entries with their modes: the folders', the programs',
+    the other files'."""
+    found = [(package.name, name, mode) for package in packages.the_packages(args.package_dir)
+             for name, mode in packages.entries(package)]
+    return {f"{wanted} modes": [entry for entry in found if kind(entry[1], entry[2]) == wanted]
+            for wanted in ("folder", "program", "file")}
 
 
 def expected_mode(name, mode):
-    if mode.startswith("d"):
-        return stat.filemode(stat.S_IFDIR | packages.FOLDER_MODE)
-    if PROGRAM.search(name):
-        return stat.filemode(stat.S_IFREG | packages.PROGRAM_MODE)
-    return stat.filemode(stat.S_IFREG | packages.FILE_MODE)
+    return {
+        "folder": stat.filemode(stat.S_IFDIR | packages.FOLDER_MODE),
+        "program": stat.filemode(stat.S_IFREG | packages.PROGRAM_MODE),
+        "file": stat.filemode(stat.S_IFREG | packages.FILE_MODE),
+    }[kind(name, mode)]
 
 
 def check(args):
@@ -81,17 +89,19 @@ def zip_program_not_executable(args, work):
 
 
 KNOWN_BAD = [
-    KnownBad("AGroupWritableFolder", tarball_folder_group_writable, fact="modes", change="renamed", when=("linux",),
-             expect=r"\.tar\.gz: stringa-[^ /]+/ has mode drwxrwxr-x, not drwxr-xr-x"),
-    KnownBad("AZipOfAProgramNotExecutable", zip_program_not_executable, fact="modes", change="renamed",
-             when=("windows",), expect=r"\.zip: [^ ]+/stringa\.exe has mode -rw-r--r--, not -rwxr-xr-x"),
-    KnownBad("ADebWithAGroupWritableFolder", chmod_in_deb("usr/bin", 0o775), fact="modes", change="renamed",
-             when=("linux",), expect=r"\.deb: \./usr/bin/ has mode drwxrwxr-x, not drwxr-xr-x"),
-    KnownBad("ADebOfAProgramNotExecutable", chmod_in_deb("usr/bin/stringa", 0o644), fact="modes", change="renamed",
-             when=("linux",), expect=r"\.deb: \./usr/bin/stringa has mode -rw-r--r--, not -rwxr-xr-x"),
-    KnownBad("ADebWithAnExecutableText", chmod_in_deb("usr/share/doc/stringa/copyright", 0o755), fact="modes",
+    KnownBad("AGroupWritableFolder", tarball_folder_group_writable, fact="folder modes", change="renamed",
+             when=("linux",), expect=r"\A[^ ]+\.tar\.gz: stringa-[^ /]+/ has mode drwxrwxr-x, not drwxr-xr-x\Z"),
+    KnownBad("AZipOfAProgramNotExecutable", zip_program_not_executable, fact="program modes", change="renamed",
+             when=("windows",), expect=r"\A[^ ]+\.zip: [^ ]+/stringa\.exe has mode -rw-r--r--, not -rwxr-xr-x\Z"),
+    KnownBad("ADebWithAGroupWritableFolder", chmod_in_deb("usr/bin", 0o775), fact="folder modes",
              change="renamed", when=("linux",),
-             expect=r"\.deb: \./usr/share/doc/stringa/copyright has mode -rwxr-xr-x, not -rw-r--r--"),
+             expect=r"\A[^ ]+\.deb: \./usr/bin/ has mode drwxrwxr-x, not drwxr-xr-x\Z"),
+    KnownBad("ADebOfAProgramNotExecutable", chmod_in_deb("usr/bin/stringa", 0o644), fact="program modes",
+             change="renamed", when=("linux",),
+             expect=r"\A[^ ]+\.deb: \./usr/bin/stringa has mode -rw-r--r--, not -rwxr-xr-x\Z"),
+    KnownBad("ADebWithAnExecutableText", chmod_in_deb("usr/share/doc/stringa/copyright", 0o755),
+             fact="file modes", change="renamed", when=("linux",),
+             expect=r"\A[^ ]+\.deb: \./usr/share/doc/stringa/copyright has mode -rwxr-xr-x, not -rw-r--r--\Z"),
 ]
 
 checker.main(__name__)

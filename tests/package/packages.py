@@ -49,9 +49,10 @@ def archive_folder(package):
     return package.name.removesuffix(".tar.gz").removesuffix(".zip")
 
 
-def deb_data(deb):
-    """The .deb's data archive, as a tarfile that dpkg-deb gives."""
-    data = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(deb)], capture_output=True, check=True).stdout
+def deb_data(deb, part="--fsys-tarfile"):
+    """The .deb's data archive (or, with part="--ctrl-tarfile", its
+    control archive), as a tarfile that dpkg-deb gives."""
+    data = subprocess.run(["dpkg-deb", part, str(deb)], capture_output=True, check=True).stdout
     return tarfile.open(fileobj=io.BytesIO(data))
 
 
@@ -124,13 +125,11 @@ def remade_deb(deb, change):
     real .deb's is."""
     tree = deb.parent.parent / "deb-tree"
     subprocess.run(["dpkg-deb", "--raw-extract", str(deb), str(tree)], check=True)
-    with deb_data(deb) as data:
-        for member in data.getmembers():
-            if not member.issym():
-                os.chmod(tree / member.name, member.mode)
-    (tree / "DEBIAN").chmod(FOLDER_MODE)
-    for control_file in (tree / "DEBIAN").iterdir():
-        control_file.chmod(FILE_MODE)
+    for part, folder in (("--fsys-tarfile", tree), ("--ctrl-tarfile", tree / "DEBIAN")):
+        with deb_data(deb, part) as data:
+            for member in data.getmembers():
+                if not member.issym():
+                    os.chmod(folder / member.name, member.mode)
     change(tree)
     subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(tree), str(deb)],
                    check=True, stdout=subprocess.DEVNULL)

@@ -39,9 +39,22 @@ def the_program_alone(args, work):
     return with_values(args, package_dir=copy)
 
 
+def another_file(args, work):
+    copy = packages.copy_packages(args.package_dir, work)
+
+    def change(tree):
+        planted = tree / "usr/share/doc/stringa/planted.txt"
+        planted.write_text("planted\n", encoding="utf-8")
+        planted.chmod(packages.FILE_MODE)
+    packages.remade_deb(packages.the_package(copy, "*.deb"), change)
+    return with_values(args, package_dir=copy)
+
+
 KNOWN_BAD = [
     KnownBad("ADebOfTheProgramAlone", the_program_alone, fact="files", change="removed",
              expect=r"\Ait holds:\nbin/stringa\nnot:\n"),
+    KnownBad("ADebWithAnotherFile", another_file, fact="files", change="added",
+             expect=r"\Ait holds:\n(.*\n)*share/doc/stringa/planted\.txt\n(.*\n)*not:\n"),
 ]
 
 checker.main(__name__)

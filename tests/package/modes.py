@@ -63,17 +63,21 @@ def chmod_in_deb(path, mode):
     return maker
 
 
-def tarball_folder_group_writable(args, work):
-    copy = packages.copy_packages(args.package_dir, work)
-    tarball = packages.the_package(copy, "*.tar.gz")
-    folder = packages.archive_folder(tarball)
+def chmod_in_tarball(path, mode):
+    """The tarball with the entry `path`, below the folder it holds, of
+    mode `mode` (the folder itself where `path` is "")."""
+    def maker(args, work):
+        copy = packages.copy_packages(args.package_dir, work)
+        tarball = packages.the_package(copy, "*.tar.gz")
+        name = "/".join(filter(None, [packages.archive_folder(tarball), path]))
 
-    def change(member, data):
-        if member.name == folder and member.isdir():
-            member.mode |= stat.S_IWGRP
-        return member, data
-    packages.remade_tarball(tarball, change)
-    return with_values(args, package_dir=copy)
+        def change(member, data):
+            if member.name == name:
+                member.mode = mode
+            return [(member, data)]
+        packages.remade_tarball(tarball, change)
+        return with_values(args, package_dir=copy)
+    return maker
 
 
 def zip_program_not_executable(args, work):
@@ -89,8 +93,15 @@ def zip_program_not_executable(args, work):
 
 
 KNOWN_BAD = [
-    KnownBad("AGroupWritableFolder", tarball_folder_group_writable, fact="folder modes", change="renamed",
+    KnownBad("AGroupWritableFolder", chmod_in_tarball("", 0o775), fact="folder modes", change="renamed",
              when=("linux",), expect=r"\A[^ ]+\.tar\.gz: stringa-[^ /]+/ has mode drwxrwxr-x, not drwxr-xr-x\Z"),
+    # What a umask of 077 gives what it makes.
+    KnownBad("ATarballOfAFolderForItsOwnerAlone", chmod_in_tarball("share/doc", 0o700), fact="folder modes",
+             change="renamed", when=("linux",),
+             expect=r"\A[^ ]+\.tar\.gz: stringa-[^ /]+/share/doc/ has mode drwx------, not drwxr-xr-x\Z"),
+    KnownBad("ADebOfATextForItsOwnerAlone", chmod_in_deb("usr/share/doc/stringa/README.md", 0o600),
+             fact="file modes", change="renamed", when=("linux",),
+             expect=r"\A[^ ]+\.deb: \./usr/share/doc/stringa/README\.md has mode -rw-------, not -rw-r--r--\Z"),
     KnownBad("AZipOfAProgramNotExecutable", zip_program_not_executable, fact="program modes", change="renamed",
              when=("windows",), expect=r"\A[^ ]+\.zip: [^ ]+/stringa\.exe has mode -rw-r--r--, not -rwxr-xr-x\Z"),
     KnownBad("ADebWithAGroupWritableFolder", chmod_in_deb("usr/bin", 0o775), fact="folder modes",

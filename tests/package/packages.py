@@ -138,13 +138,13 @@ def remade_deb(deb, change):
 
 def remade_tarball(tarball, change):
     """Remakes the tarball in its place, each member as
-    `change(member, data)` returns it: a (member, data) pair, or None to
-    leave it out. Raises Unchanged when it changes none."""
+    `change(member, data)` returns it: a list of (member, data) pairs,
+    none to leave it out. Raises Unchanged when it changes none."""
     with tarfile.open(tarball) as real:
         members = [(member, real.extractfile(member).read() if member.isfile() else None)
                    for member in real.getmembers()]
     before = [_tar_shape(member, data) for member, data in members]
-    kept = [pair for pair in (change(member, data) for member, data in members) if pair is not None]
+    kept = [pair for member, data in members for pair in change(member, data)]
     if [_tar_shape(member, data) for member, data in kept] == before:
         raise checker.Unchanged(f"{tarball.name}: nothing changed")
     with tarfile.open(tarball, "w:gz", format=tarfile.GNU_FORMAT) as remade:

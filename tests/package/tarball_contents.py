@@ -2,6 +2,8 @@
 which only Debian reads, and the texts of the licences that Debian keeps
 elsewhere, under one folder named as the tarball is."""
 
+from copy import copy as copy_of
+
 import checker
 import packages
 from checker import KnownBad, with_values
@@ -34,14 +36,31 @@ def the_program_alone(args, work):
     copy = packages.copy_packages(args.package_dir, work)
     tarball = packages.the_package(copy, TARBALL)
     program = f"{packages.archive_folder(tarball)}/bin/stringa"
-    packages.remade_tarball(tarball, lambda member, data: (member, data)
-                            if not member.isfile() or member.name == program else None)
+    packages.remade_tarball(tarball, lambda member, data: [(member, data)]
+                            if not member.isfile() or member.name == program else [])
+    return with_values(args, package_dir=copy)
+
+
+def another_file(args, work):
+    copy = packages.copy_packages(args.package_dir, work)
+    tarball = packages.the_package(copy, TARBALL)
+    readme = f"{packages.archive_folder(tarball)}/share/doc/stringa/README.md"
+
+    def change(member, data):
+        if member.name != readme:
+            return [(member, data)]
+        planted = copy_of(member)
+        planted.name = readme.replace("README.md", "planted.txt")
+        return [(member, data), (planted, b"planted\n")]
+    packages.remade_tarball(tarball, change)
     return with_values(args, package_dir=copy)
 
 
 KNOWN_BAD = [
     KnownBad("ATarballOfTheProgramAlone", the_program_alone, fact="files", change="removed",
              expect=r"\Ait holds:\nstringa-[^/\n]+/bin/stringa\nnot:\n"),
+    KnownBad("ATarballWithAnotherFile", another_file, fact="files", change="added",
+             expect=r"\Ait holds:\n(.*\n)*stringa-[^/\n]+/share/doc/stringa/planted\.txt\n(.*\n)*not:\n"),
 ]
 
 checker.main(__name__)

@@ -47,9 +47,18 @@ def another_file(args, work):
     return with_values(args, package_dir=copy)
 
 
+def without_its_licence(args, work):
+    copy = packages.copy_packages(args.package_dir, work)
+    packages.remade_zip(packages.the_package(copy, ZIP),
+                        lambda info, data: [] if info.filename.endswith("/LICENSE.txt") else [(info, data)])
+    return with_values(args, package_dir=copy)
+
+
 KNOWN_BAD = [
     KnownBad("AZipWithAnotherFile", another_file, fact="files", change="added",
-             expect=r"it holds:\n(.*\n)*stringa-[^/ ]+-windows-x86/planted\.txt\n(.*\n)*not:"),
+             expect=r"\Ait holds:\n(.*\n)*stringa-[^/ ]+-windows-x86/planted\.txt\n(.*\n)*not:"),
+    KnownBad("AZipWithoutItsLicence", without_its_licence, fact="files", change="removed",
+             expect=r"\Ait holds:\n((?!.*LICENSE).*\n)*not:\n.*/LICENSE\.txt\n"),
 ]
 
 checker.main(__name__)

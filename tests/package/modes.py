@@ -80,16 +80,21 @@ def chmod_in_tarball(path, mode):
     return maker
 
 
-def zip_program_not_executable(args, work):
-    copy = packages.copy_packages(args.package_dir, work)
-    package = packages.the_package(copy, "*.zip")
+def chmod_in_zip(path, mode):
+    """The zip with its entry `path`, below the folder it holds, of mode
+    `mode`."""
+    def maker(args, work):
+        copy = packages.copy_packages(args.package_dir, work)
+        package = packages.the_package(copy, "*.zip")
+        name = f"{packages.archive_folder(package)}/{path}"
 
-    def change(info, data):
-        if PROGRAM.search(info.filename):
-            info.external_attr = (stat.S_IFREG | packages.FILE_MODE) << 16
-        return [(info, data)]
-    packages.remade_zip(package, change)
-    return with_values(args, package_dir=copy)
+        def change(info, data):
+            if info.filename == name:
+                info.external_attr = (stat.S_IFREG | mode) << 16
+            return [(info, data)]
+        packages.remade_zip(package, change)
+        return with_values(args, package_dir=copy)
+    return maker
 
 
 KNOWN_BAD = [
@@ -102,8 +107,12 @@ KNOWN_BAD = [
     KnownBad("ADebOfATextForItsOwnerAlone", chmod_in_deb("usr/share/doc/stringa/README.md", 0o600),
              fact="file modes", change="renamed", when=("linux",),
              expect=r"\A[^ ]+\.deb: \./usr/share/doc/stringa/README\.md has mode -rw-------, not -rw-r--r--\Z"),
-    KnownBad("AZipOfAProgramNotExecutable", zip_program_not_executable, fact="program modes", change="renamed",
-             when=("windows",), expect=r"\A[^ ]+\.zip: [^ ]+/stringa\.exe has mode -rw-r--r--, not -rwxr-xr-x\Z"),
+    KnownBad("AZipOfAProgramNotExecutable", chmod_in_zip("stringa.exe", 0o644), fact="program modes",
+             change="renamed", when=("windows",),
+             expect=r"\A[^ ]+\.zip: [^ ]+/stringa\.exe has mode -rw-r--r--, not -rwxr-xr-x\Z"),
+    KnownBad("AZipOfATextForItsOwnerAlone", chmod_in_zip("README.txt", 0o600), fact="file modes",
+             change="renamed", when=("windows",),
+             expect=r"\A[^ ]+\.zip: [^ ]+/README\.txt has mode -rw-------, not -rw-r--r--\Z"),
     KnownBad("ADebWithAGroupWritableFolder", chmod_in_deb("usr/bin", 0o775), fact="folder modes",
              change="renamed", when=("linux",),
              expect=r"\A[^ ]+\.deb: \./usr/bin/ has mode drwxrwxr-x, not drwxr-xr-x\Z"),

@@ -24,6 +24,7 @@ BYTE_ORDERS = {"ELFDATA2LSB": "little", "ELFDATA2MSB": "big"}
 
 
 def header(stream):
+    """(bits, byte order, machine, flags) of the ELF header in `stream`."""
     # The header alone, by pyelftools' own structures: ELFFile also reads
     # the section headers, and pyelftools 0.30 and later refuse a file whose
     # header's class or byte order does not fit them, where the check must
@@ -39,8 +40,7 @@ def header(stream):
     # give the number.
     machine = fields.e_machine
     number = ENUM_E_MACHINE[machine] if isinstance(machine, str) else machine
-    print(f"{bits};{byte_order};{number};{fields.e_flags}")
-    return 0
+    return bits, byte_order, number, fields.e_flags
 
 
 def basic_structs(little_endian, bits):
@@ -50,6 +50,8 @@ def basic_structs(little_endian, bits):
 
 
 def stripped(elf, static):
+    """What a strip would still remove from the ELFFile `elf`, and, when
+    `static`, what makes it not static: one line a fault."""
     faults = []
     names = [section.name for section in elf.iter_sections()]
     symbol_tables = [section.name for section in elf.iter_sections() if section.header.sh_type == "SHT_SYMTAB"]
@@ -64,9 +66,7 @@ def stripped(elf, static):
             faults.append("has an interpreter (PT_INTERP): it is not static")
         if "PT_DYNAMIC" in kinds or elf.get_section_by_name(".dynamic") is not None:
             faults.append("has a dynamic section: it is not static")
-    for fault in faults:
-        print(fault)
-    return 1 if faults else 0
+    return faults
 
 
 def main(arguments):
@@ -75,10 +75,14 @@ def main(arguments):
     try:
         with open(arguments[1], "rb") as stream:
             if arguments[0] == "header":
-                return header(stream)
-            return stripped(ELFFile(stream), "--static" in arguments[2:])
+                print(";".join(str(fact) for fact in header(stream)))
+                return 0
+            faults = stripped(ELFFile(stream), "--static" in arguments[2:])
     except (OSError, ELFError, ConstructError) as error:
         sys.exit(f"{arguments[1]}: {error}")
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":

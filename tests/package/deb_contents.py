@@ -1,0 +1,60 @@
+"""The .deb holds the program, its man page and its documents, and
+nothing else."""
+
+import checker
+import packages
+from checker import KnownBad, with_values
+
+
+def arguments(parser):
+    packages.package_dir_argument(parser)
+
+
+def subject(args):
+    return str(packages.the_package(args.package_dir, "*.deb"))
+
+
+def facts(args):
+    return {"files": packages.files(packages.the_package(args.package_dir, "*.deb"), "usr")}
+
+
+def check(args):
+    found = facts(args)["files"]
+    if found != packages.LINUX_FILES:
+        return ["it holds:\n" + "\n".join(found) + "\nnot:\n" + "\n".join(packages.LINUX_FILES)]
+    return []
+
+
+def the_program_alone(args, work):
+    copy = packages.copy_packages(args.package_dir, work)
+
+    def change(tree):
+        program = tree / "usr/bin/stringa"
+        others = [path for path in (tree / "usr").rglob("*") if path.is_file() and path != program]
+        if not others:
+            raise checker.Unchanged("the .deb holds the program alone already")
+        for path in others:
+            path.unlink()
+    packages.remade_deb(packages.the_package(copy, "*.deb"), change)
+    return with_values(args, package_dir=copy)
+
+
+def another_file(args, work):
+    copy = packages.copy_packages(args.package_dir, work)
+
+    def change(tree):
+        planted = tree / "usr/share/doc/stringa/planted.txt"
+        planted.write_text("planted\n", encoding="utf-8")
+        planted.chmod(packages.FILE_MODE)
+    packages.remade_deb(packages.the_package(copy, "*.deb"), change)
+    return with_values(args, package_dir=copy)
+
+
+KNOWN_BAD = [
+    KnownBad("ADebOfTheProgramAlone", the_program_alone, fact="files", change="removed",
+             expect=r"\Ait holds:\nbin/stringa\nnot:\n"),
+    KnownBad("ADebWithAnotherFile", another_file, fact="files", change="added",
+             expect=r"\Ait holds:\n(.*\n)*share/doc/stringa/planted\.txt\n(.*\n)*not:\n"),
+]
+
+checker.main(__name__)

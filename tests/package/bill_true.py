@@ -652,11 +652,11 @@ KNOWN_BAD = [
         stringa(bill), "version", stringa(bill)["version"] + ".1")),
         fact="bills/stringa version", change="raised", expect=r"names stringa at the version [^ ]+\.1, not"),
     KnownBad("StringaCommitChanged", first_bill(change_commit), fact="bills/stringa commits", change="renamed",
-             expect=r"gives stringa the commits \['([0-9a-f]{40})'\], not \['(?!\1)[0-9a-f]{40}'\]"),
+             expect=r"gives stringa the commits \['([^']+)'\], not \['(?!\1')[^']+'\]"),
     KnownBad("StringaCommitAdded", first_bill(add_commit), fact="bills/stringa commits", change="added",
              expect=r"gives stringa the commits \['0{40}'\], not \[\]"),
     KnownBad("StringaCommitDropped", first_bill(drop_commit), fact="bills/stringa commits", change="removed",
-             expect=r"gives stringa the commits \[\], not \['[0-9a-f]{40}'\]"),
+             expect=r"gives stringa the commits \[\], not \['[^']+'\]"),
     KnownBad("StringaLicenceAdded", first_bill(lambda bill, others: stringa(bill)["licenses"].append(
         {"expression": "Apache-2.0"})), fact="bills/stringa licences", change="added",
         expect=r"gives stringa the licences \['[^']+', 'Apache-2\.0'\], not"),

@@ -14,6 +14,7 @@ cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../common/test_script.cmake)
 require_values(PACKAGE_DIR WORK_DIR)
 file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
 
 file(GLOB debs "${PACKAGE_DIR}/*.deb")
 foreach(deb IN LISTS debs)

@@ -53,6 +53,7 @@ from pathlib import Path
 import checker
 from checker import KnownBad, Unchanged, Version, with_values
 from debian_origin import linked_files, os_release, owner_of, package_fields, upstream
+from license_expression import get_spdx_licensing
 
 
 def subject(args):
@@ -272,8 +273,6 @@ def stringa(bill):
 def check(args):
     if not args.purl_parser.is_dir():
         skipped(f"no packageurl-js in {args.purl_parser}, which package.FetchPackageUrlJs could not fetch")
-    from license_expression import get_spdx_licensing
-
     faults = []
     distribution = os_release()
     licensing = get_spdx_licensing()
@@ -756,7 +755,7 @@ KNOWN_BAD = [
         fact="components/version", change="lowered", expect=r"gives [^ ]+ the version 0, but"),
     KnownBad("AComponentAtItsPackagingVersion", each_bill(at_its_packaging_version),
              fact="components/version", change="raised",
-             expect=r"gives [^ ]+ the version [^ ]+-[^ ]+, but its Debian package's upstream version is"),
+             expect=r"gives [^ ]+ the version (?!0,)(?![^ ]*\.1,)[^ ]+, but its Debian package's upstream version is"),
     KnownBad("ABillWithoutTheDemangler", each_bill(lambda bill, others: remove_library(bill, the_demangler(bill))),
              fact="components", change="removed",
              expect=r"leaves out the components \['libiberty'\], which the link map shows linked in"),

@@ -11,6 +11,7 @@ import sys
 from pathlib import Path
 
 import checker
+import jsonschema
 from checker import KnownBad, Unchanged, with_values
 
 SCHEMA_BASE = "http://cyclonedx.org/schema/"
@@ -40,12 +41,11 @@ def load_schemas(folder):
     return store
 
 
+def refuse_download(uri):
+    raise jsonschema.RefResolutionError(f"{uri} is not in the schema folder")
+
+
 def schema_faults(bill_path, store):
-    import jsonschema
-
-    def refuse_download(uri):
-        raise jsonschema.RefResolutionError(f"{uri} is not in the schema folder")
-
     try:
         bill = json.loads(bill_path.read_text(encoding="utf-8"))
     except (OSError, UnicodeDecodeError, json.JSONDecodeError) as error:

@@ -570,6 +570,8 @@ def first_tool_purl(change):
     return make
 
 
+# Where the first tool's purl holds no '+' (clang-14's), one is planted
+# at the end of its name, which then is not the package's either.
 def plus_unencoded(purl):
     if "%2B" in purl:
         return purl.replace("%2B", "+")
@@ -577,9 +579,9 @@ def plus_unencoded(purl):
 
 
 def escape_in_lower_case(purl):
-    if "%2B" not in purl:
-        raise Unchanged(f"the purl {purl} holds no %2B")
-    return purl.replace("%2B", "%2b")
+    if "%2B" in purl:
+        return purl.replace("%2B", "%2b")
+    return checker.sub(r"^([^@]+)@", r"\1%2b@", purl)
 
 
 def qualifiers_unordered(purl):

@@ -644,6 +644,25 @@ def at_its_packaging_version(bill, others):
     library["version"] = version.replace("%2B", "+").replace("%3A", ":")
 
 
+def ancestors_of_the_first_with_any(bill):
+    found = [c for c in libraries(bill) if c.get("pedigree", {}).get("ancestors")]
+    return needing(found, "no component has an ancestor")[0]["pedigree"]["ancestors"]
+
+
+def add_ancestor(bill, others):
+    ancestors = ancestors_of_the_first_with_any(bill)
+    ancestors.append(planted_copy(ancestors[0], purl=purl_version(ancestors[0]["purl"], "0")))
+
+
+def drop_ancestor(bill, others):
+    ancestors_of_the_first_with_any(bill).pop()
+
+
+def another_hash(bill, others):
+    digest = first(first(files(bill), "file")["hashes"], "hash")
+    digest["content"] = last_digit_changed(digest["content"])
+
+
 PLANTED_TOOL = {"type": "application", "name": "planted", "version": "1.0", "description": "planted tool",
                 "purl": "pkg:deb/debian/planted@1.0?arch=amd64&distro=debian-12"}
 
@@ -718,17 +737,10 @@ KNOWN_BAD = [
         first(libraries(bill), "library"), "purl",
         qualifier(first(libraries(bill), "library")["purl"], "distro", "debian-11"))),
         fact="components/purl", change="changed", expect=r"the purl [^ ]+&distro=debian-11 names"),
-    KnownBad("AncestorAdded", first_bill(lambda bill, others: (lambda ancestors: ancestors.append(
-        planted_copy(ancestors[0], purl=purl_version(ancestors[0]["purl"], "0"))))(
-        needing([c for c in libraries(bill) if c.get("pedigree", {}).get("ancestors")],
-                "no component has an ancestor")[0]["pedigree"]["ancestors"])),
-        fact="components/ancestors", change="added",
-        expect=r"the ancestors \[.*'0'.*\], but its Built-Using gives"),
-    KnownBad("AncestorDropped", first_bill(lambda bill, others: needing(
-        [c for c in libraries(bill) if c.get("pedigree", {}).get("ancestors")],
-        "no component has an ancestor")[0]["pedigree"]["ancestors"].pop()),
-        fact="components/ancestors", change="removed",
-        expect=r"the ancestors \[(?!.*'0')[^\n]*\], but its Built-Using gives"),
+    KnownBad("AncestorAdded", first_bill(add_ancestor), fact="components/ancestors", change="added",
+             expect=r"the ancestors \[.*'0'.*\], but its Built-Using gives"),
+    KnownBad("AncestorDropped", first_bill(drop_ancestor), fact="components/ancestors", change="removed",
+             expect=r"the ancestors \[(?!.*'0')[^\n]*\], but its Built-Using gives"),
     KnownBad("ToolAdded", first_bill(lambda bill, others: tools(bill).append(dict(PLANTED_TOOL))),
              fact="tools", change="added", expect=r"names [0-9]+ tools, more than the [0-9]+ that built it"),
     KnownBad("ToolDropped", first_bill(lambda bill, others: first(tools(bill), "tool") and tools(bill).pop()),
@@ -766,10 +778,8 @@ KNOWN_BAD = [
         "GPL-2.0-or-later WITH Planted-exception-1.0")),
         fact="components/licences", change="renamed",
         expect=r"the licence 'GPL-2\.0-or-later WITH Planted-exception-1\.0' is not a valid SPDX expression"),
-    KnownBad("AnotherHashOfTheProgram", each_bill(lambda bill, others: (lambda digest: set_key(
-        digest, "content", last_digit_changed(digest["content"])))(first(first(files(bill), "file")["hashes"], "hash"))),
-        fact="files/hashes", change="renamed",
-        expect=r"the hashes \[\('SHA-256', '[0-9a-f]{64}'\)\], but in [^ ]+ its SHA-256 is"),
+    KnownBad("AnotherHashOfTheProgram", each_bill(another_hash), fact="files/hashes", change="renamed",
+             expect=r"the hashes \[\('SHA-256', '[0-9a-f]{64}'\)\], but in [^ ]+ its SHA-256 is"),
     KnownBad("AToolAtAnotherVersion", each_bill(lambda bill, others: set_key(first(tools(bill), "tool"), "version", "0")),
              fact="tools/version", change="lowered", expect=r"names the [^\n]+ [^ ]+ 0, but dpkg-query reports"),
     KnownBad("AToolNamedByADependencyPackage", each_bill(named_by_a_dependent), fact="tools", change="renamed",

@@ -139,12 +139,50 @@ def _collection(value):
     return isinstance(value, (set, frozenset, list, tuple))
 
 
+def _table(value):
+    return isinstance(value, dict) and all(isinstance(entry, dict) for entry in value.values())
+
+
+def _entries_changed(table, attribute, change, before, after):
+    """Why the entries `after` are not `before` with entries `change`d (no
+    `attribute`: the entries in both as they were), or with that attribute
+    of some of them changed so, and nothing else; None when they are."""
+    if not attribute:
+        touched = [entry for entry in before if entry in after and before[entry] != after[entry]]
+        if touched:
+            return f"it changes the {table} {touched} as well"
+        return change_made(table, change, {table: list(before)}, {table: list(after)})
+    if before.keys() != after.keys():
+        return f"its {table} are {sorted(after)}, but the real input's are {sorted(before)}"
+    changed = [entry for entry in before if before[entry] != after[entry]]
+    if not changed:
+        return f"its {table} are as the real input's"
+    for entry in changed:
+        reason = change_made(attribute, change, before[entry], after[entry])
+        if reason:
+            return f"of the {table}, {entry}: {reason}"
+    return None
+
+
 def change_made(fact, change, real, bad):
     """Why `bad` is not `real` with its `fact` changed as `change` says;
-    None when it is."""
+    None when it is.
+
+    A fact may be a table of entries, {entry: {attribute: value}}. A case
+    then names the table ("tools") when it adds, removes or renames
+    entries, which leaves the entries in both as they were; or one
+    attribute of the entries ("tools/version"), changed in some of them
+    as `change` says, and nothing else of them."""
     if real.keys() != bad.keys():
         return (f"its facts are {sorted(bad)}, but the real input's are {sorted(real)}: "
                 "a fact is read apart from those compared")
+    table, _, attribute = fact.partition("/")
+    if (fact == table or fact not in real) and _table(real.get(table)) and _table(bad.get(table)):
+        others = [name for name in real if name != table and real[name] != bad[name]]
+        if others:
+            shown = "; ".join(f"{name}: {real[name]!r} -> {bad[name]!r}" for name in others)
+            return f"it changes more than {table}: {shown}"
+        return _entries_changed(table, attribute, change, real[table], bad[table])
     others = [name for name in real if name != fact and real[name] != bad[name]]
     if others:
         shown = "; ".join(f"{name}: {real[name]!r} -> {bad[name]!r}" for name in others)

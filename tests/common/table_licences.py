@@ -1,9 +1,7 @@
-"""Holds the licences of a table of linked components to the Debian
-copyright files of the packages that ship them, which the project did not
-write: each component's SPDX expression must be exactly the licences that
-the copyright file states for its files.
-
-    table_licences.py <linked_components.txt> <licence_names.txt> [<doc dir>]
+"""The licences of a table of linked components are those that the Debian
+copyright files of the packages that ship them state, which the project
+did not write: each component's SPDX expression must be exactly the
+licences that the copyright file states for its files.
 
 The table's rows read here:
     licence <component> <SPDX expression>
@@ -20,12 +18,24 @@ The table's rows read here:
         the licence is that of a source file's header, which no Debian
         copyright file gives (reviewed by hand, and not compared here)
 licence_names.txt maps DEP-5 names and free-form words to SPDX.
-Prints each fault on a line and exits 1 when there is any.
 """
 
-import pathlib
+import hashlib
 import re
-import sys
+from pathlib import Path
+
+import checker
+from checker import KnownBad, Unchanged, with_values
+
+
+def subject(args):
+    return str(args.table)
+
+
+def arguments(parser):
+    parser.add_argument("--table", type=Path, required=True, help="linked_components.txt")
+    parser.add_argument("--names", type=Path, required=True, help="licence_names.txt")
+    parser.add_argument("--doc-dir", type=Path, default=Path("/usr/share/doc"), help="where the copyright files are")
 
 
 def words(text):
@@ -34,7 +44,7 @@ def words(text):
 
 def read_rows(path):
     rows = []
-    for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
+    for line in Path(path).read_text(encoding="utf-8").splitlines():
         if line.strip() and not line.startswith("#"):
             rows.append(line.split())
     return rows
@@ -42,7 +52,7 @@ def read_rows(path):
 
 def licence_names(path):
     dep5, phrases = {}, []
-    for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
+    for line in Path(path).read_text(encoding="utf-8").splitlines():
         if line.startswith("dep5 "):
             _, name, expression = line.split(" ", 2)
             dep5[name] = expression
@@ -73,8 +83,9 @@ def terms(expression):
     return sorted(term.strip() for term in expression.split(" AND "))
 
 
-def main(table_path, names_path, doc_dir="/usr/share/doc"):
+def check(args):
     faults = []
+    table_path, names_path, doc_dir = args.table, args.names, args.doc_dir
     dep5, phrases = licence_names(names_path)
     rows = read_rows(table_path)
     licences = {row[1]: " ".join(row[2:]) for row in rows if row[0] == "licence"}
@@ -87,7 +98,7 @@ def main(table_path, names_path, doc_dir="/usr/share/doc"):
         if source[0] == "header":
             continue
         package, patterns = source[2], source[3:]
-        copyright_paths = sorted(pathlib.Path(doc_dir).glob(f"{package}/copyright"))
+        copyright_paths = sorted(doc_dir.glob(f"{package}/copyright"))
         if not copyright_paths:
             faults.append(f"{component}: {doc_dir} holds no {package}/copyright: is {package} installed?")
         for copyright_path in copyright_paths:
@@ -96,9 +107,7 @@ def main(table_path, names_path, doc_dir="/usr/share/doc"):
     for component in sources:
         if component not in licences:
             faults.append(f"{component}: a row says where its licence is stated, but it has no licence row")
-    for fault in faults:
-        print(fault)
-    return 1 if faults else 0
+    return faults
 
 
 def copyright_faults(component, expression, copyright_path, patterns, table_path, names_path, dep5, phrases):
@@ -140,7 +149,94 @@ def copyright_faults(component, expression, copyright_path, patterns, table_path
     return faults
 
 
-if __name__ == "__main__":
-    if len(sys.argv) not in (3, 4):
-        sys.exit(__doc__)
-    sys.exit(main(*sys.argv[1:]))
+def copyright_files(args):
+    """Each package's copyright file in the doc folder, by its path there,
+    and its SHA-256."""
+    return sorted((str(path.relative_to(args.doc_dir)), hashlib.sha256(path.read_bytes()).hexdigest())
+                  for path in args.doc_dir.glob("*/copyright") if path.is_file())
+
+
+def facts(args):
+    rows = read_rows(args.table)
+    return {
+        "licences": {row[1]: {"terms": terms(" ".join(row[2:]))} for row in rows if row[0] == "licence"},
+        "stated in": {row[1]: {"kind": row[0], "where": row[2], "patterns": row[3:]}
+                      for row in rows if row[0] in ("debian", "header")},
+        "copyright files": copyright_files(args),
+        "licence names": args.names.read_text(encoding="utf-8").splitlines(),
+    }
+
+
+def changed_table(change):
+    def make(args, work):
+        table = work / args.table.name
+        table.write_text(change(args.table.read_text(encoding="utf-8")), encoding="utf-8")
+        return with_values(args, table=table)
+    return make
+
+
+FIRST_LICENCE = re.compile(r"^licence ([^ ]+) (.+)$", re.MULTILINE)
+
+
+def first_licence(text):
+    found = FIRST_LICENCE.search(text)
+    if not found:
+        raise Unchanged("the table has no licence row")
+    return found
+
+
+def widened(text):
+    found = first_licence(text)
+    return text[:found.end(2)] + " AND MIT" + text[found.end(2):]
+
+
+def stated_nowhere(text):
+    return checker.sub(rf"^(debian|header) {re.escape(first_licence(text)[1])} .*\n", "", text, flags=re.MULTILINE)
+
+
+def narrowed(text):
+    found = re.search(r"^licence [^ ]+ (.+)( AND [^ ]+)$", text, re.MULTILINE)
+    if not found:
+        raise Unchanged("the table has no licence of two terms")
+    return text[:found.start(2)] + text[found.end(2):]
+
+
+def without_the_packages(args, work):
+    """A doc folder of a machine without the packages installed."""
+    docs = work / "doc"
+    docs.mkdir()
+    return with_values(args, doc_dir=docs)
+
+
+def another_version_beside(args, work):
+    """The doc folder of a machine with two versions of a package that a row
+    names by a '*' (two GCCs' libgcc-*-dev): the real copyright files, and
+    beside them another version's that states none."""
+    rows = read_rows(args.table)
+    versioned = [row[2] for row in rows if row[0] == "debian" and "*" in row[2]]
+    if not versioned:
+        raise Unchanged(f"{args.table} names no package by a '*'")
+    docs = work / "doc"
+    for name, _ in copyright_files(args):
+        (docs / name).parent.mkdir(parents=True, exist_ok=True)
+        (docs / name).write_bytes((args.doc_dir / name).read_bytes())
+    other = docs / versioned[0].replace("*", "0") / "copyright"
+    other.parent.mkdir(parents=True)
+    other.write_text("This copyright file states no licence.\n", encoding="utf-8")
+    return with_values(args, doc_dir=docs)
+
+
+KNOWN_BAD = [
+    KnownBad("ALicenceWidened", changed_table(widened), fact="licences/terms", change="added",
+             expect=r"^[^ ]+: [^\n]* gives the licence '[^']* AND MIT', but"),
+    KnownBad("ALicenceStatedNowhere", changed_table(stated_nowhere), fact="stated in", change="removed",
+             expect=r"^[^ ]+: [^\n]* has no 'debian' or 'header' row"),
+    KnownBad("ALicenceOfAPackageNotInstalled", without_the_packages, fact="copyright files", change="removed",
+             expect=r"holds no [^ ]+/copyright: is [^ ]+ installed\?"),
+    KnownBad("ALicenceNotStatedByAnotherVersion", another_version_beside, fact="copyright files", change="added",
+             when=("linux",), expect=r"/[^/ ]*-0-[^/ ]*/copyright does not state"),
+    KnownBad("ALicenceNarrowed", changed_table(narrowed), fact="licences/terms", change="removed", when=("windows",),
+             expect=r": [^\n]* gives the licence '(?![^']* AND )[^']+', but [^\n]* states [^ ]+ AND "),
+]
+
+checker.main(__name__)

@@ -1,16 +1,12 @@
-"""Checks that the bill of materials beside each package tells the truth,
-with nothing of the code that wrote it: what it expects comes from the
+"""The bill of materials beside each package tells the truth, by a check
+that shares no code with what wrote it: what it expects comes from the
 package itself, the link map, the reviewed table of components, dpkg and
-os-release, and purls are read by packageurl-js and licences by
+os-release; purls are read by packageurl-js and licences by
 license-expression (Debian's python3-license-expression).
-
-    python3 bill_true.py --package-dir DIR --work-dir DIR --map stringa.map
-        --components linked_components.txt --version 1.2.3 [--commit HASH]
-        --licence MIT --tool ROLE=PATH... --node node --purl-parser DIR
 
 Each bill must name:
 - stringa at the version, commit (none where the build knows none) and
-  licence given, and a serial number that is a UUID;
+  licence given, and a serial number that is a UUID, its own;
 - the program, by its path in the package and the SHA-256 it has there;
 - each component that the map shows linked in, as the table names it, and
   no other: at the upstream version of the Debian package that holds its
@@ -24,9 +20,8 @@ Each bill must name:
 Every purl must parse by packageurl-js, name what is expected, and be
 canonical by the purl standard (ECMA-427 5.4, applied here): in each of its
 parts only letters, digits, '.', '-', '_', '~' and ':' stand as they are,
-and every other character is percent-encoded, in upper case; every licence must be a valid SPDX expression
-(LicenseRef- identifiers allowed). Prints each fault on a line and exits 1
-when there is any.
+and every other character is percent-encoded, in upper case; every licence
+must be a valid SPDX expression (LicenseRef- identifiers allowed).
 
 Not compared here, each for its reason: the bill's form ($schema,
 bomFormat, specVersion, version, each field's type), which
@@ -36,76 +31,58 @@ bill's own content make, and which the gate's rebuilds hold to the same
 bytes; the dependencies, which the schema checks name components that
 exist; and the components' descriptions, the notices' headings, which the
 notices check reads.
+
+Where package.FetchPackageUrlJs could not fetch packageurl-js, this check
+and its cases are skipped, saying so ("Skipped: ").
 """
 
-import argparse
+import copy
 import hashlib
 import io
 import json
 import os
-import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import tarfile
 import uuid
 import zipfile
+from pathlib import Path
 
+import checker
+from checker import KnownBad, Unchanged, Version, with_values
+from debian_origin import linked_files, os_release, owner_of, package_fields, upstream
 from license_expression import get_spdx_licensing
 
-faults = []
+
+def subject(args):
+    return f"{args.package_dir}, whose bills cmake/write_bill.py writes"
 
 
-def fault(text):
-    faults.append(text)
+def arguments(parser):
+    parser.add_argument("--package-dir", type=Path, required=True)
+    parser.add_argument("--map", type=Path, required=True, help="the program's link map")
+    parser.add_argument("--components", type=Path, required=True, help="the reviewed table of linked components")
+    parser.add_argument("--version", required=True, help="the project's")
+    parser.add_argument("--commit", default="", help="the build's commit, where it knows one")
+    parser.add_argument("--licence", required=True, help="stringa's own, as SPDX")
+    parser.add_argument("--tool", action="append", default=[], help="ROLE=PATH of a tool that built the packages")
+    parser.add_argument("--node", required=True)
+    parser.add_argument("--purl-parser", type=Path, required=True, help="the folder of packageurl-js")
 
 
-def os_release():
-    fields = {}
-    for line in pathlib.Path("/etc/os-release").read_text(encoding="utf-8").splitlines():
-        key, _, value = line.partition("=")
-        fields[key] = value.strip('"')
-    return fields["ID"], f'{fields["ID"]}-{fields["VERSION_ID"]}'
+def skipped(reason):
+    """Ends the test as skipped: CTest reads the line."""
+    print(f"Skipped: {reason}")
+    sys.exit(0)
 
 
-def owner_of(path):
-    """The Debian package of the file that runs at path: the file it links
-    to, through every link and alternative, whose owner dpkg-query -S names,
-    or, where a package diverts that path to put its own file there, the
-    package that dpkg-divert names; the path as given only where dpkg knows
-    no owner of that file. None where it knows neither."""
-    for form in (os.path.realpath(path), path):
-        diverter = subprocess.run(["dpkg-divert", "--listpackage", form],
-                                  capture_output=True, text=True, check=False).stdout.strip()
-        if diverter and diverter != "LOCAL":
-            return diverter
-        # In the C locale: dpkg translates "diversion by", which is read here.
-        run = subprocess.run(["dpkg-query", "-S", form], capture_output=True, text=True, check=False,
-                             env=dict(os.environ, LC_ALL="C"))
-        owners = [line.partition(": /")[0] for line in run.stdout.splitlines()
-                  if not line.startswith("diversion by ")]
-        if run.returncode == 0 and owners:
-            return owners[0].split(", ")[0]
-    return None
-
-
-def package_fields(package):
-    run = subprocess.run(
-        ["dpkg-query", "-W", "-f=${Package}\t${Architecture}\t${Version}\t${source:Package}\t"
-         "${source:Version}\t${Built-Using}", package],
-        capture_output=True, text=True, check=True)
-    names = ("package", "architecture", "version", "source", "source_version", "built_using")
-    return dict(zip(names, run.stdout.split("\t")))
-
-
-def upstream(version):
-    version = re.sub(r"^[0-9]+:", "", version)
-    return version.rsplit("-", 1)[0] if "-" in version else version
-
+# What the check reads ------------------------------------------------------
 
 def read_table(path):
     licences, order, files, members = {}, [], {}, {}
-    for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
+    for line in path.read_text(encoding="utf-8").splitlines():
         words = line.split()
         if not words or line.startswith("#"):
             continue
@@ -121,27 +98,18 @@ def read_table(path):
     return licences, order, files, members
 
 
-def linked_files(map_path):
-    """(path, member) of each archive member and object the map shows
-    linked in, the project's own files (relative paths) left out."""
-    linked = []
-    for line in pathlib.Path(map_path).read_text(encoding="utf-8", errors="replace").splitlines():
-        member = re.match(r"(/[^ (]+\.a)\(([^)]+)\)", line)
-        loaded = re.match(r"LOAD (/\S+\.o)$", line)
-        if member:
-            linked.append((member.group(1), member.group(2)))
-        elif loaded:
-            linked.append((loaded.group(1), None))
-    return linked
+def purl_parts(distribution, name, version, architecture):
+    namespace, distro = distribution
+    return ("deb", namespace, name, version, (("arch", architecture), ("distro", distro)))
 
 
-def expected_components(args, distribution):
+def expected_components(args, distribution, faults):
     licences, order, files, members = read_table(args.components)
     found = {}
     for path, member in linked_files(args.map):
         name = os.path.basename(path)
         if name not in files:
-            fault(f"{path} is linked in, but {args.components} names no component for it")
+            faults.append(f"{path} is linked in, but {args.components} names no component for it")
             continue
         components = [files[name]]
         if member and member.endswith(".o"):
@@ -160,7 +128,7 @@ def expected_components(args, distribution):
         for path in found[component]:
             owner = owner_of(path)
             if owner is None:
-                fault(f"no Debian package holds {path}, linked in as {component}")
+                faults.append(f"no Debian package holds {path}, linked in as {component}")
                 continue
             owners.add(owner)
         details = [package_fields(owner) for owner in sorted(owners)]
@@ -169,7 +137,8 @@ def expected_components(args, distribution):
         sources = {(d["source"], d["source_version"]) for d in details}
         versions = {upstream(d["version"]) for d in details}
         if len(sources) != 1 or len(versions) != 1:
-            fault(f"the files of {component} come from more than one Debian source or version: {sorted(sources)}")
+            faults.append(f"the files of {component} come from more than one Debian source or version: "
+                          f"{sorted(sources)}")
             continue
         (source, source_version), = sources
         ancestors = set()
@@ -187,15 +156,29 @@ def expected_components(args, distribution):
     return expected
 
 
-def purl_parts(distribution, name, version, architecture):
-    namespace, distro = distribution
-    return ("deb", namespace, name, version, (("arch", architecture), ("distro", distro)))
+def expected_tools(args, distribution):
+    tools = []
+    for tool in args.tool:
+        role, _, path = tool.partition("=")
+        owner = owner_of(path)
+        if owner is None:
+            tools.append((role, os.path.basename(path), None, None))
+        else:
+            detail = package_fields(owner)
+            tools.append((role, detail["package"], detail["version"],
+                          purl_parts(distribution, detail["package"], detail["version"], detail["architecture"])))
+    return tools
 
 
 def parsed_purls(args, purls):
-    run = subprocess.run([args.node, str(pathlib.Path(__file__).with_name("purls.js")), args.purl_parser],
-                         input=json.dumps(sorted(purls)), capture_output=True, text=True, check=True)
+    run = checker.run([args.node, str(Path(__file__).with_name("purls.js")), str(args.purl_parser.resolve())],
+                      input=json.dumps(sorted(purls)), check=True)
     return {entry["purl"]: entry for entry in json.loads(run.stdout)}
+
+
+def parsed_parts(entry):
+    return (entry.get("type"), entry.get("namespace"), entry.get("name"), entry.get("version"),
+            tuple(sorted((entry.get("qualifiers") or {}).items())))
 
 
 # What a purl's parts may hold as it is (ECMA-427 5.4); every other
@@ -233,168 +216,584 @@ def encoding_faults(purl):
     return found
 
 
-def check_purl(where, purl, expected, parsed):
+def purl_faults(where, purl, expected, parsed):
     entry = parsed[purl]
     if "error" in entry:
-        fault(f"{where}: packageurl-js refuses the purl {purl}: {entry['error']}")
-        return
-    for problem in encoding_faults(purl):
-        fault(f"{where}: the purl {purl} is not canonical by ECMA-427 5.4: {problem}")
+        return [f"{where}: packageurl-js refuses the purl {purl}: {entry['error']}"]
+    faults = [f"{where}: the purl {purl} is not canonical by ECMA-427 5.4: {problem}"
+              for problem in encoding_faults(purl)]
     qualifiers = [pair.split("=", 1)[0] for pair in purl.partition("?")[2].split("&") if pair]
     if qualifiers != sorted(qualifiers):
-        fault(f"{where}: the purl {purl} is not canonical: its qualifiers {qualifiers} are not in name order")
-    parts = (entry["type"], entry["namespace"], entry["name"], entry["version"],
-             tuple(sorted((entry["qualifiers"] or {}).items())))
-    if parts != expected:
-        fault(f"{where}: the purl {purl} names {parts}, but dpkg gives {expected}")
+        faults.append(f"{where}: the purl {purl} is not canonical: its qualifiers {qualifiers} are not in name order")
+    if parsed_parts(entry) != expected:
+        faults.append(f"{where}: the purl {purl} names {parsed_parts(entry)}, but dpkg gives {expected}")
+    return faults
 
 
-def check_licence(where, expression, licensing):
+def licence_faults(where, expression, licensing):
     info = licensing.validate(expression)
     errors = [e for e in info.errors
               if not re.fullmatch(r"Unknown license key\(s\): (LicenseRef-[A-Za-z0-9.-]+(, )?)+", e)]
     if errors or not expression:
-        fault(f"{where}: the licence '{expression}' is not a valid SPDX expression: {'; '.join(errors)}")
+        return [f"{where}: the licence '{expression}' is not a valid SPDX expression: {'; '.join(errors)}"]
+    return []
 
 
 def program_bytes(package, path):
     if package.name.endswith(".deb"):
         run = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(package)], capture_output=True, check=True)
-        archive = tarfile.open(fileobj=io.BytesIO(run.stdout))
-        member = archive.extractfile("./" + path)
-    elif package.name.endswith(".zip"):
+        return tarfile.open(fileobj=io.BytesIO(run.stdout)).extractfile("./" + path).read()
+    if package.name.endswith(".zip"):
         return zipfile.ZipFile(package).read(path)
-    else:
-        archive = tarfile.open(package)
-        member = archive.extractfile(path)
-    return member.read()
+    return tarfile.open(package).extractfile(path).read()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for option in ("package-dir", "map", "components", "version", "licence", "node", "purl-parser"):
-        parser.add_argument("--" + option, required=True)
-    parser.add_argument("--commit", default="")
-    parser.add_argument("--tool", action="append", default=[])
-    args = parser.parse_args()
+def the_packages(folder):
+    return sorted(p for p in folder.iterdir() if re.search(r"\.(deb|zip|tar\.gz)$", p.name))
 
+
+def libraries(bill):
+    return [c for c in bill.get("components", []) if c.get("type") == "library"]
+
+
+def files(bill):
+    return [c for c in bill.get("components", []) if c.get("type") == "file"]
+
+
+def tools(bill):
+    return bill["metadata"]["tools"]["components"]
+
+
+def stringa(bill):
+    return bill["metadata"]["component"]
+
+
+# The check ------------------------------------------------------------------
+
+def check(args):
+    if not args.purl_parser.is_dir():
+        skipped(f"no packageurl-js in {args.purl_parser}, which package.FetchPackageUrlJs could not fetch")
+    faults = []
     distribution = os_release()
     licensing = get_spdx_licensing()
-    components = expected_components(args, distribution)
-    tools = []
-    for tool in args.tool:
-        role, _, path = tool.partition("=")
-        owner = owner_of(path)
-        if owner is None:
-            tools.append((role, os.path.basename(path), None, None))
-        else:
-            detail = package_fields(owner)
-            tools.append((role, detail["package"], detail["version"],
-                          purl_parts(distribution, detail["package"], detail["version"], detail["architecture"])))
-
-    packages = sorted(p for p in pathlib.Path(args.package_dir).iterdir()
-                      if re.search(r"\.(deb|zip|tar\.gz)$", p.name))
+    components = expected_components(args, distribution, faults)
+    built_by = expected_tools(args, distribution)
+    packages = the_packages(args.package_dir)
     if not packages:
-        fault(f"{args.package_dir} holds no package")
+        faults.append(f"{args.package_dir} holds no package")
     serials = set()
     for package in packages:
         where = package.name + ".cdx.json"
         bill_path = package.with_name(where)
         if not bill_path.exists():
-            fault(f"{package.name} has no bill of materials beside it")
+            faults.append(f"{package.name} has no bill of materials beside it")
             continue
         bill = json.loads(bill_path.read_text(encoding="utf-8"))
         purls = {c["purl"] for c in bill.get("components", []) if "purl" in c}
-        purls |= {a["purl"] for c in bill.get("components", []) for a in c.get("pedigree", {}).get("ancestors", [])}
-        purls |= {t["purl"] for t in bill["metadata"]["tools"]["components"] if "purl" in t}
+        purls |= {a["purl"] for c in bill.get("components", []) for a in c.get("pedigree", {}).get("ancestors", [])
+                  if "purl" in a}
+        purls |= {t["purl"] for t in tools(bill) if "purl" in t}
         parsed = parsed_purls(args, purls)
+        faults += stringa_faults(args, where, bill, serials)
+        faults += file_faults(where, package, bill)
+        faults += component_faults(where, bill, components, parsed, licensing)
+        faults += tool_faults(where, bill, built_by, parsed)
+    return faults
 
-        stringa = bill["metadata"]["component"]
-        commits = [c.get("uid") for c in stringa.get("pedigree", {}).get("commits", [])]
-        said = (stringa.get("version"), commits, [l.get("expression") for l in stringa.get("licenses", [])])
-        wanted = (args.version, [args.commit] if args.commit else [], [args.licence])
-        if said != wanted:
-            fault(f"{where}: names stringa (version, commits, licences) {said}, not {wanted}")
-        serial = bill.get("serialNumber", "")
+
+def stringa_faults(args, where, bill, serials):
+    faults = []
+    named = stringa(bill)
+    if named.get("version") != args.version:
+        faults.append(f"{where}: names stringa at the version {named.get('version')}, not {args.version}")
+    commits = [c.get("uid") for c in named.get("pedigree", {}).get("commits", [])]
+    wanted = [args.commit] if args.commit else []
+    if commits != wanted:
+        faults.append(f"{where}: gives stringa the commits {commits}, not {wanted}")
+    licences = [entry.get("expression") for entry in named.get("licenses", [])]
+    if licences != [args.licence]:
+        faults.append(f"{where}: gives stringa the licences {licences}, not {[args.licence]}")
+    serial = bill.get("serialNumber", "")
+    try:
+        if uuid.UUID(serial.removeprefix("urn:uuid:")).urn != serial:
+            raise ValueError(serial)
+    except ValueError:
+        faults.append(f"{where}: its serialNumber '{serial}' is not a urn:uuid: UUID")
+    if serial in serials:
+        faults.append(f"{where}: its serialNumber {serial} is another bill's too")
+    serials.add(serial)
+    return faults
+
+
+def file_faults(where, package, bill):
+    faults = []
+    named = files(bill)
+    if len(named) != 1:
+        faults.append(f"{where}: names {len(named)} files, not the one program")
+    for file in named:
         try:
-            if uuid.UUID(serial.removeprefix("urn:uuid:")).urn != serial:
-                raise ValueError(serial)
-        except ValueError:
-            fault(f"{where}: its serialNumber '{serial}' is not a urn:uuid: UUID")
-        if serial in serials:
-            fault(f"{where}: its serialNumber {serial} is another bill's too")
-        serials.add(serial)
-
-        files = [c for c in bill.get("components", []) if c.get("type") == "file"]
-        if len(files) != 1:
-            fault(f"{where}: names {len(files)} files, not the one program")
-        for file in files:
-            try:
-                actual = hashlib.sha256(program_bytes(package, file["name"])).hexdigest()
-            except KeyError:
-                fault(f"{where}: names the file {file['name']}, which {package.name} does not hold")
-                continue
-            hashes = [(h.get("alg"), h.get("content")) for h in file.get("hashes", [])]
-            if hashes != [("SHA-256", actual)]:
-                fault(f"{where}: gives {file['name']} the hashes {hashes}, but in {package.name} its SHA-256 is {actual}")
-
-        libraries = {c.get("name"): c for c in bill.get("components", []) if c.get("type") == "library"}
-        if sorted(libraries) != sorted(components):
-            fault(f"{where}: names the components {sorted(libraries)}, but the link map shows {sorted(components)}")
-        for name in sorted(set(libraries) & set(components)):
-            library, expected = libraries[name], components[name]
-            if library.get("version") != expected["version"]:
-                fault(f"{where}: gives {name} the version {library.get('version')}, "
-                      f"but its Debian package's upstream version is {expected['version']}")
-            expressions = [l.get("expression") for l in library.get("licenses", [])]
-            if expressions != [expected["licence"]]:
-                fault(f"{where}: gives {name} the licences {expressions}, not [{expected['licence']!r}]")
-            for expression in expressions:
-                check_licence(f"{where}: {name}", expression or "", licensing)
-            if library.get("purl") in parsed:
-                check_purl(f"{where}: {name}", library["purl"], expected["purl"], parsed)
-            else:
-                fault(f"{where}: {name} has no purl")
-            ancestors = library.get("pedigree", {}).get("ancestors", [])
-            for ancestor in ancestors:
-                if ancestor.get("purl") not in parsed:
-                    fault(f"{where}: an ancestor of {name} has no purl")
-            found = sorted(parsed_parts(parsed[a["purl"]]) for a in ancestors if a.get("purl") in parsed)
-            if found != expected["ancestors"]:
-                fault(f"{where}: gives {name} the ancestors {found}, but its Built-Using gives {expected['ancestors']}")
-            for ancestor in ancestors:
-                if ancestor.get("purl") in parsed:
-                    for problem in encoding_faults(ancestor["purl"]):
-                        fault(f"{where}: the purl {ancestor['purl']} is not canonical by ECMA-427 5.4: {problem}")
-
-        listed = bill["metadata"]["tools"]["components"]
-        if len(listed) != len(tools):
-            fault(f"{where}: names {len(listed)} tools, not the {len(tools)} that built it")
-        for entry, (role, name, version, parts) in zip(listed, tools):
-            if version is None:
-                if (entry.get("name"), entry.get("description")) != (name, f"{role}, not from a Debian package"):
-                    fault(f"{where}: the {role} is {entry.get('name')}, not {name}, from no Debian package")
-                continue
-            if "not from a Debian package" in entry.get("description", ""):
-                fault(f"{where}: says that the {role} is not from a Debian package, but dpkg-query -S finds it in {name}")
-                continue
-            if (entry.get("name"), entry.get("version")) != (name, version):
-                fault(f"{where}: names the {role} {entry.get('name')} {entry.get('version')}, "
-                      f"but dpkg-query reports {name} {version}")
-            if entry.get("purl") in parsed:
-                check_purl(f"{where}: the {role}", entry["purl"], parts, parsed)
-            else:
-                fault(f"{where}: the {role} {name} has no purl")
-
-    for line in faults:
-        print(line)
-    return 1 if faults else 0
+            actual = hashlib.sha256(program_bytes(package, file["name"])).hexdigest()
+        except KeyError:
+            faults.append(f"{where}: names the file {file['name']}, which {package.name} does not hold")
+            continue
+        hashes = [(h.get("alg"), h.get("content")) for h in file.get("hashes", [])]
+        if hashes != [("SHA-256", actual)]:
+            faults.append(f"{where}: gives {file['name']} the hashes {hashes}, "
+                          f"but in {package.name} its SHA-256 is {actual}")
+    return faults
 
 
-def parsed_parts(entry):
-    return (entry.get("type"), entry.get("namespace"), entry.get("name"), entry.get("version"),
-            tuple(sorted((entry.get("qualifiers") or {}).items())))
+def component_faults(where, bill, components, parsed, licensing):
+    faults = []
+    named = {c.get("name"): c for c in libraries(bill)}
+    extra = sorted(set(named) - set(components))
+    missing = sorted(set(components) - set(named))
+    if extra:
+        faults.append(f"{where}: names the components {extra}, which the link map does not show linked in")
+    if missing:
+        faults.append(f"{where}: leaves out the components {missing}, which the link map shows linked in")
+    for name in sorted(set(named) & set(components)):
+        library, expected = named[name], components[name]
+        if library.get("version") != expected["version"]:
+            faults.append(f"{where}: gives {name} the version {library.get('version')}, "
+                          f"but its Debian package's upstream version is {expected['version']}")
+        expressions = [entry.get("expression") for entry in library.get("licenses", [])]
+        if expressions != [expected["licence"]]:
+            faults.append(f"{where}: gives {name} the licences {expressions}, not [{expected['licence']!r}]")
+        for expression in expressions:
+            faults += licence_faults(f"{where}: {name}", expression or "", licensing)
+        if library.get("purl") in parsed:
+            faults += purl_faults(f"{where}: {name}", library["purl"], expected["purl"], parsed)
+        else:
+            faults.append(f"{where}: {name} has no purl")
+        ancestors = library.get("pedigree", {}).get("ancestors", [])
+        if any(ancestor.get("purl") not in parsed for ancestor in ancestors):
+            faults.append(f"{where}: an ancestor of {name} has no purl")
+        found = sorted(parsed_parts(parsed[a["purl"]]) for a in ancestors if a.get("purl") in parsed)
+        if found != expected["ancestors"]:
+            faults.append(f"{where}: gives {name} the ancestors {found}, but its Built-Using gives "
+                          f"{expected['ancestors']}")
+        for ancestor in ancestors:
+            for problem in encoding_faults(ancestor.get("purl", "")):
+                faults.append(f"{where}: the purl {ancestor['purl']} is not canonical by ECMA-427 5.4: {problem}")
+    return faults
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+def tool_faults(where, bill, built_by, parsed):
+    faults = []
+    listed = tools(bill)
+    if len(listed) > len(built_by):
+        faults.append(f"{where}: names {len(listed)} tools, more than the {len(built_by)} that built it")
+    elif len(listed) < len(built_by):
+        faults.append(f"{where}: names {len(listed)} tools, fewer than the {len(built_by)} that built it")
+    for entry, (role, name, version, parts) in zip(listed, built_by):
+        if version is None:
+            if (entry.get("name"), entry.get("description")) != (name, f"{role}, not from a Debian package"):
+                faults.append(f"{where}: the {role} is {entry.get('name')}, not {name}, from no Debian package")
+            continue
+        if "not from a Debian package" in entry.get("description", ""):
+            faults.append(f"{where}: says that the {role} is not from a Debian package, "
+                          f"but dpkg-query -S finds it in {name}")
+            continue
+        if (entry.get("name"), entry.get("version")) != (name, version):
+            faults.append(f"{where}: names the {role} {entry.get('name')} {entry.get('version')}, "
+                          f"but dpkg-query reports {name} {version}")
+        if entry.get("purl") in parsed:
+            faults += purl_faults(f"{where}: the {role}", entry["purl"], parts, parsed)
+        else:
+            faults.append(f"{where}: the {role} {name} has no purl")
+    return faults
+
+
+# What the check compares, for its cases' proof -----------------------------
+
+def version_of(text):
+    return Version(text) if text else None
+
+
+def facts(args):
+    """Every bill's every field that the check reads, each kind of entry a
+    table (by bill, and the entry's name), and what it reads them against."""
+    bills, program_files, components, tool_entries, others = {}, {}, {}, {}, {}
+    for path in sorted(args.package_dir.glob("*.cdx.json")):
+        bill, name = json.loads(path.read_text(encoding="utf-8")), path.name
+        named = stringa(bill)
+        bills[name] = {
+            "stringa version": version_of(named.get("version")),
+            "stringa commits": [c.get("uid") for c in named.get("pedigree", {}).get("commits", [])],
+            "stringa licences": [entry.get("expression") for entry in named.get("licenses", [])],
+            "serial number": bill.get("serialNumber"),
+        }
+        for file in files(bill):
+            program_files[f"{name}: {file.get('name')}"] = {
+                "hashes": [(h.get("alg"), h.get("content")) for h in file.get("hashes", [])]}
+        for library in libraries(bill):
+            components[f"{name}: {library.get('name')}"] = {
+                "version": version_of(library.get("version")),
+                "licences": [entry.get("expression") for entry in library.get("licenses", [])],
+                "purl": library.get("purl"),
+                "ancestors": [a.get("purl") for a in library.get("pedigree", {}).get("ancestors", [])],
+            }
+        for tool in tools(bill):
+            tool_entries[f"{name}: {tool.get('description')}: {tool.get('name')}"] = {
+                "version": version_of(tool.get("version")), "purl": tool.get("purl")}
+        others[name] = {"components of other types": sorted(
+            (c.get("type"), c.get("name")) for c in bill.get("components", []) if c not in files(bill) + libraries(bill))}
+    return {
+        "bills": bills,
+        "files": program_files,
+        "components": components,
+        "tools": tool_entries,
+        "other components": others,
+        "packages": [(p.name, hashlib.sha256(p.read_bytes()).hexdigest()) for p in the_packages(args.package_dir)],
+        "files linked in": sorted(set(linked_files(args.map))),
+        "component table": args.components.read_text(encoding="utf-8").splitlines(),
+        "version given": version_of(args.version),
+        "commit given": args.commit or None,
+        "licence given": args.licence,
+        "tools given": list(args.tool),
+    }
+
+
+# The known-bad bills, each made from the real ones --------------------------
+
+def bills_changed(change, first_only):
+    """A maker: a copy of the packages and their bills, the first bill (or
+    each) changed by change(bill, the other bills)."""
+    def make(args, work):
+        folder = work / "packages"
+        folder.mkdir()
+        for path in args.package_dir.iterdir():
+            if path.is_file():
+                shutil.copyfile(path, folder / path.name)
+        paths = sorted(folder.glob("*.cdx.json"))
+        if not paths:
+            raise Unchanged(f"{args.package_dir} holds no bill")
+        for index, path in enumerate(paths[:1] if first_only else paths):
+            bill = json.loads(path.read_text(encoding="utf-8"))
+            change(bill, [json.loads(p.read_text(encoding="utf-8")) for p in paths if p != path])
+            path.write_text(json.dumps(bill, indent=2) + "\n", encoding="utf-8")
+        return with_values(args, package_dir=folder)
+    return make
+
+
+def first_bill(change):
+    return bills_changed(change, first_only=True)
+
+
+def each_bill(change):
+    return bills_changed(change, first_only=False)
+
+
+def first(items, what):
+    if not items:
+        raise Unchanged(f"the bill has no {what}")
+    return items[0]
+
+
+def last(items, what):
+    return first(items[::-1], what)
+
+
+def needing(items, reason):
+    """`items`, or the case skipped: the fault has no place in these bills."""
+    if not items:
+        skipped(f"these bills have no place for this fault: {reason}")
+    return items
+
+
+def purl_version(purl, version):
+    return checker.sub(r"@[^?]*", "@" + version, purl)
+
+
+def qualifier(purl, name, value):
+    return checker.sub(rf"([?&]){name}=[^&]*", rf"\g<1>{name}={value}", purl)
+
+
+def other_architecture(purl):
+    found = re.search(r"[?&]arch=([^&]*)", purl)
+    return qualifier(purl, "arch", "i386" if found and found[1] != "i386" else "amd64")
+
+
+def set_key(entry, key, value):
+    if key not in entry:
+        raise Unchanged(f"no {key} in {entry}")
+    entry[key] = value
+
+
+def commits_of(bill):
+    return stringa(bill).get("pedigree", {}).get("commits", [])
+
+
+def change_commit(bill, others):
+    commit = needing(commits_of(bill), "the build knows no commit")[0]
+    commit["uid"] = commit["uid"][::-1]
+
+
+def add_commit(bill, others):
+    if commits_of(bill):
+        skipped("the build knows its commit; StringaCommitChanged holds the bill to it")
+    stringa(bill).setdefault("pedigree", {})["commits"] = [{"uid": "0" * 40}]
+
+
+def drop_commit(bill, others):
+    needing(commits_of(bill), "the build knows no commit")
+    del stringa(bill)["pedigree"]["commits"]
+
+
+def planted_copy(entry, **values):
+    planted = copy.deepcopy(entry)
+    planted.update(values)
+    return planted
+
+
+def remove_library(bill, library):
+    bill["components"].remove(library)
+
+
+def the_demangler(bill):
+    found = [c for c in libraries(bill) if c.get("name") == "libiberty"]
+    return first(found, "libiberty component")
+
+
+def last_digit_changed(text):
+    return text[:-1] + ("1" if text[-1] == "0" else "0")
+
+
+def first_tool_purl(change):
+    def make(bill, others):
+        tool = first(tools(bill), "tool")
+        changed = change(tool["purl"])
+        if changed == tool["purl"]:
+            raise Unchanged(f"the purl {tool['purl']} stays as it is")
+        tool["purl"] = changed
+    return make
+
+
+# Where the first tool's purl holds no '+' (clang-14's), one is planted
+# at the end of its name, which then is not the package's either.
+def plus_unencoded(purl):
+    if "%2B" in purl:
+        return purl.replace("%2B", "+")
+    return checker.sub(r"^([^@]+)@", r"\1+@", purl)
+
+
+def escape_in_lower_case(purl):
+    if "%2B" in purl:
+        return purl.replace("%2B", "%2b")
+    return checker.sub(r"^([^@]+)@", r"\1%2b@", purl)
+
+
+def qualifiers_unordered(purl):
+    return checker.sub(r"\?(arch=[^&]+)&(distro=.+)$", r"?\2&\1", purl)
+
+
+def dependent_package(package):
+    """An installed package that depends on `package` (as g++ does on
+    g++-12), or where none does, the first that it depends on itself (as
+    g++-mingw-w64-i686-win32 does on gcc-mingw-w64-i686-win32): (name,
+    version, architecture)."""
+    run = checker.run(["dpkg-query", "-W", "-f=${db:Status-Abbrev}|${Package}|${Version}|${Architecture}|${Depends}\n"],
+                      check=True)
+    rows = []
+    for line in run.stdout.splitlines():
+        status, name, version, architecture, depends = line.split("|", 4)
+        if status.startswith("ii"):
+            names = {re.sub(r":[a-z0-9]+$", "", re.sub(r"\(.*?\)", "", d).strip()) for d in re.split(r"[,|]", depends)}
+            rows.append((name, version, architecture, names))
+    for name, version, architecture, names in rows:
+        if package in names:
+            return name, version, architecture
+    own = next((names for name, _, _, names in rows if name == package), set())
+    for name, version, architecture, _ in rows:
+        if name in own:
+            return name, version, architecture
+    raise Unchanged(f"no installed package depends on {package} or is depended on by it")
+
+
+def named_by_a_dependent(bill, others):
+    tool = first(tools(bill), "tool")
+    name, version, architecture = dependent_package(tool["name"])
+    encoded = name.replace("+", "%2B"), version.replace("+", "%2B")
+    # The purl as canonical as the bill's own, so that the name is the one fault.
+    tool["purl"] = checker.sub(r"^pkg:deb/([^/]+)/[^@]+@[^?]+\?arch=[^&]+",
+                               rf"pkg:deb/\1/{encoded[0]}@{encoded[1]}?arch={architecture}", tool["purl"])
+    tool["name"], tool["version"] = name, version
+
+
+def from_no_package(bill, others):
+    listed = tools(bill)
+    if len(listed) < 2:
+        raise Unchanged("the bill names fewer than two tools")
+    binutils = listed[-2]
+    listed[-2] = {"type": "application", "name": "strip",
+                  "description": f"{binutils['description']}, not from a Debian package"}
+
+
+def with_a_library_planted(args, work):
+    planted = work / "stringa.map"
+    planted.write_text(args.map.read_text(encoding="utf-8", errors="replace")
+                       + "\n/usr/lib/libplanted.a(planted.o)\n                              stringa.o (planted)\n",
+                       encoding="utf-8")
+    return with_values(args, map=planted)
+
+
+def at_its_packaging_version(bill, others):
+    library = first(libraries(bill), "library")
+    version = re.match(r"[^@]+@([^?]+)", library["purl"])[1]
+    library["version"] = version.replace("%2B", "+").replace("%3A", ":")
+
+
+def ancestors_of_the_first_with_any(bill):
+    found = [c for c in libraries(bill) if c.get("pedigree", {}).get("ancestors")]
+    return needing(found, "no component has an ancestor")[0]["pedigree"]["ancestors"]
+
+
+def add_ancestor(bill, others):
+    ancestors = ancestors_of_the_first_with_any(bill)
+    ancestors.append(planted_copy(ancestors[0], purl=purl_version(ancestors[0]["purl"], "0")))
+
+
+def drop_ancestor(bill, others):
+    ancestors_of_the_first_with_any(bill).pop()
+
+
+def another_hash(bill, others):
+    digest = first(first(files(bill), "file")["hashes"], "hash")
+    digest["content"] = last_digit_changed(digest["content"])
+
+
+PLANTED_TOOL = {"type": "application", "name": "planted", "version": "1.0", "description": "planted tool",
+                "purl": "pkg:deb/debian/planted@1.0?arch=amd64&distro=debian-12"}
+
+KNOWN_BAD = [
+    # Each fact that the check compares, changed one way in the first bill.
+    KnownBad("StringaVersionRaised", first_bill(lambda bill, others: set_key(
+        stringa(bill), "version", stringa(bill)["version"] + ".1")),
+        fact="bills/stringa version", change="raised", expect=r"names stringa at the version [^ ]+\.1, not"),
+    KnownBad("StringaCommitChanged", first_bill(change_commit), fact="bills/stringa commits", change="renamed",
+             expect=r"gives stringa the commits \['([^']+)'\], not \['(?!\1')[^']+'\]"),
+    KnownBad("StringaCommitAdded", first_bill(add_commit), fact="bills/stringa commits", change="added",
+             expect=r"gives stringa the commits \['0{40}'\], not \[\]"),
+    KnownBad("StringaCommitDropped", first_bill(drop_commit), fact="bills/stringa commits", change="removed",
+             expect=r"gives stringa the commits \[\], not \['[^']+'\]"),
+    KnownBad("StringaLicenceAdded", first_bill(lambda bill, others: stringa(bill)["licenses"].append(
+        {"expression": "Apache-2.0"})), fact="bills/stringa licences", change="added",
+        expect=r"gives stringa the licences \['[^']+', 'Apache-2\.0'\], not"),
+    KnownBad("StringaLicenceRenamed", first_bill(lambda bill, others: set_key(
+        first(stringa(bill)["licenses"], "licence of stringa"), "expression", "Apache-2.0")),
+        fact="bills/stringa licences", change="renamed", expect=r"gives stringa the licences \['Apache-2\.0'\], not"),
+    KnownBad("SerialNotAUuid", first_bill(lambda bill, others: set_key(bill, "serialNumber", "urn:uuid:planted")),
+             fact="bills/serial number", change="changed",
+             expect=r"its serialNumber 'urn:uuid:planted' is not a urn:uuid: UUID"),
+    KnownBad("SerialOfAnotherBill", first_bill(lambda bill, others: set_key(
+        bill, "serialNumber", needing(others, "a package with no other bill beside it")[0]["serialNumber"])),
+        fact="bills/serial number", change="changed", expect=r"its serialNumber [^ ]+ is another bill's too"),
+    KnownBad("FileAdded", first_bill(lambda bill, others: bill["components"].append(
+        planted_copy(first(files(bill), "file"), name="planted"))),
+        fact="files", change="added", expect=r"names 2 files, not the one program"),
+    KnownBad("FileDropped", first_bill(lambda bill, others: bill["components"].remove(first(files(bill), "file"))),
+             fact="files", change="removed", expect=r"names 0 files, not the one program"),
+    KnownBad("FileRenamed", first_bill(lambda bill, others: set_key(
+        first(files(bill), "file"), "name", first(files(bill), "file")["name"] + ".planted")),
+        fact="files", change="renamed", expect=r"names the file [^ ]+\.planted, which [^ ]+ does not hold"),
+    KnownBad("HashAdded", first_bill(lambda bill, others: first(files(bill), "file")["hashes"].append(
+        {"alg": "SHA-512", "content": "0" * 128})),
+        fact="files/hashes", change="added", expect=r"the hashes \[\('SHA-256', '[0-9a-f]+'\), \('SHA-512', '0+'\)\]"),
+    KnownBad("HashDropped", first_bill(lambda bill, others: set_key(first(files(bill), "file"), "hashes", [])),
+             fact="files/hashes", change="removed", expect=r"the hashes \[\], but in [^ ]+ its SHA-256 is"),
+    KnownBad("ComponentAdded", first_bill(lambda bill, others: bill["components"].append(
+        planted_copy(first(libraries(bill), "library"), name="planted"))),
+        fact="components", change="added",
+        expect=r"names the components \['planted'\], which the link map does not show linked in"),
+    KnownBad("ComponentDropped", first_bill(lambda bill, others: remove_library(bill, last(libraries(bill), "library"))),
+             fact="components", change="removed",
+             expect=r"leaves out the components \['(?!libiberty')[^']+'\], which the link map shows linked in"),
+    KnownBad("ComponentRenamed", first_bill(lambda bill, others: set_key(
+        first(libraries(bill), "library"), "name", first(libraries(bill), "library")["name"] + "-planted")),
+        fact="components", change="renamed",
+        expect=r"names the components \['[^']+-planted'\], which the link map does not show linked in\n"
+               r"[^\n]*leaves out the components \['[^']+'\]"),
+    KnownBad("ComponentVersionRaised", first_bill(lambda bill, others: set_key(
+        first(libraries(bill), "library"), "version", first(libraries(bill), "library")["version"] + ".1")),
+        fact="components/version", change="raised",
+        expect=r"the version [^ ]+[.]1, but its Debian package's upstream version is"),
+    KnownBad("ComponentLicenceAdded", first_bill(lambda bill, others: first(libraries(bill), "library")[
+        "licenses"].append({"expression": "MIT"})),
+        fact="components/licences", change="added", expect=r"the licences \['[^']+', 'MIT'\], not"),
+    KnownBad("ComponentLicenceDropped", first_bill(lambda bill, others: set_key(
+        first(libraries(bill), "library"), "licenses", [])),
+        fact="components/licences", change="removed", expect=r"the licences \[\], not"),
+    KnownBad("ComponentPurlDropped", first_bill(lambda bill, others: first(libraries(bill), "library").pop("purl")),
+             fact="components/purl", change="removed", expect=r"\.cdx\.json: [^ ]+ has no purl"),
+    KnownBad("ComponentPurlOfAnotherVersion", first_bill(lambda bill, others: set_key(
+        first(libraries(bill), "library"), "purl", purl_version(first(libraries(bill), "library")["purl"], "0"))),
+        fact="components/purl", change="changed", expect=r"\.cdx\.json: [^ :]+: the purl [^ ]+@0\?[^ ]* names"),
+    KnownBad("ComponentPurlOfAnotherArchitecture", first_bill(lambda bill, others: set_key(
+        first(libraries(bill), "library"), "purl", other_architecture(first(libraries(bill), "library")["purl"]))),
+        fact="components/purl", change="changed",
+        expect=r"\.cdx\.json: [^ :]+: the purl [^ ]+\?arch=(i386|amd64)&[^ ]* names"),
+    KnownBad("ComponentPurlOfAnotherDistribution", first_bill(lambda bill, others: set_key(
+        first(libraries(bill), "library"), "purl",
+        qualifier(first(libraries(bill), "library")["purl"], "distro", "debian-11"))),
+        fact="components/purl", change="changed", expect=r"the purl [^ ]+&distro=debian-11 names"),
+    KnownBad("AncestorAdded", first_bill(add_ancestor), fact="components/ancestors", change="added",
+             expect=r"the ancestors \[.*'0'.*\], but its Built-Using gives"),
+    KnownBad("AncestorDropped", first_bill(drop_ancestor), fact="components/ancestors", change="removed",
+             expect=r"the ancestors \[(?!.*'0')[^\n]*\], but its Built-Using gives"),
+    KnownBad("ToolAdded", first_bill(lambda bill, others: tools(bill).append(dict(PLANTED_TOOL))),
+             fact="tools", change="added", expect=r"names [0-9]+ tools, more than the [0-9]+ that built it"),
+    KnownBad("ToolDropped", first_bill(lambda bill, others: first(tools(bill), "tool") and tools(bill).pop()),
+             fact="tools", change="removed", expect=r"names [0-9]+ tools, fewer than the [0-9]+ that built it"),
+    KnownBad("ToolRenamed", first_bill(lambda bill, others: set_key(
+        first(tools(bill), "tool"), "name", tools(bill)[0]["name"] + "-planted")),
+        fact="tools", change="renamed", expect=r"names the [^\n]+ [^ ]+-planted [^ ]+, but dpkg-query reports"),
+    KnownBad("ToolVersionRaised", first_bill(lambda bill, others: set_key(
+        first(tools(bill), "tool"), "version", tools(bill)[0]["version"] + ".1")),
+        fact="tools/version", change="raised", expect=r"names the [^\n]+ [^ ]+\.1, but dpkg-query reports"),
+    KnownBad("ToolPurlDropped", first_bill(lambda bill, others: first(tools(bill), "tool").pop("purl")),
+             fact="tools/purl", change="removed", expect=r": the [^:\n]+ has no purl"),
+    KnownBad("ToolPurlOfAnotherVersion", first_bill(lambda bill, others: set_key(
+        first(tools(bill), "tool"), "purl", purl_version(tools(bill)[0]["purl"], "0"))),
+        fact="tools/purl", change="changed", expect=r"\.cdx\.json: the [^:\n]+: the purl [^ ]+@0\?[^ ]* names"),
+    KnownBad("ToolPurlOfAnotherArchitecture", first_bill(lambda bill, others: set_key(
+        first(tools(bill), "tool"), "purl", other_architecture(tools(bill)[0]["purl"]))),
+        fact="tools/purl", change="changed",
+        expect=r"\.cdx\.json: the [^:\n]+: the purl [^ @]+@[^0][^ ]*\?arch=(i386|amd64)&[^ ]* names"),
+
+    # Faults of their own, in every bill (or the link map).
+    KnownBad("ALibraryAddedToTheLink", with_a_library_planted, fact="files linked in", change="added",
+             expect=r"libplanted\.a is linked in, but .+ names no component for it"),
+    KnownBad("AComponentAtAnotherVersion", each_bill(lambda bill, others: set_key(
+        last(libraries(bill), "library"), "version", "0")),
+        fact="components/version", change="lowered", expect=r"gives [^ ]+ the version 0, but"),
+    KnownBad("AComponentAtItsPackagingVersion", each_bill(at_its_packaging_version),
+             fact="components/version", change="raised",
+             expect=r"gives [^ ]+ the version (?!0,)(?![^ ]*\.1,)[^ ]+, but its Debian package's upstream version is"),
+    KnownBad("ABillWithoutTheDemangler", each_bill(lambda bill, others: remove_library(bill, the_demangler(bill))),
+             fact="components", change="removed",
+             expect=r"leaves out the components \['libiberty'\], which the link map shows linked in"),
+    KnownBad("AnInvalidLicence", each_bill(lambda bill, others: set_key(
+        first(first(libraries(bill), "library")["licenses"], "licence"), "expression",
+        "GPL-2.0-or-later WITH Planted-exception-1.0")),
+        fact="components/licences", change="renamed",
+        expect=r"the licence 'GPL-2\.0-or-later WITH Planted-exception-1\.0' is not a valid SPDX expression"),
+    KnownBad("AnotherHashOfTheProgram", each_bill(another_hash), fact="files/hashes", change="renamed",
+             expect=r"the hashes \[\('SHA-256', '[0-9a-f]{64}'\)\], but in [^ ]+ its SHA-256 is"),
+    KnownBad("AToolAtAnotherVersion", each_bill(lambda bill, others: set_key(first(tools(bill), "tool"), "version", "0")),
+             fact="tools/version", change="lowered", expect=r"names the [^\n]+ [^ ]+ 0, but dpkg-query reports"),
+    KnownBad("AToolNamedByADependencyPackage", each_bill(named_by_a_dependent), fact="tools", change="renamed",
+             expect=r"names the C\+\+ compiler (?![^ ]+-planted )[^ ]+ [^ ]+, but dpkg-query reports"),
+    KnownBad("AToolSaidToBeFromNoPackage", each_bill(from_no_package), fact="tools", change="renamed",
+             expect=r"is not from a Debian package, but dpkg-query -S finds it"),
+    KnownBad("APurlWithAPlusUnencoded", each_bill(first_tool_purl(plus_unencoded)), fact="tools/purl",
+             change="changed", expect=r"is not canonical by ECMA-427 5\.4: '\+' is not encoded, as %2B"),
+    KnownBad("APurlWithAnEpochEncoded", each_bill(first_tool_purl(lambda purl: purl.replace("@", "@1%3A", 1))),
+             fact="tools/purl", change="changed", expect=r"is not canonical by ECMA-427 5\.4: ':' is encoded as %3A"),
+    KnownBad("APurlWithAnEscapeInLowerCase", each_bill(first_tool_purl(escape_in_lower_case)), fact="tools/purl",
+             change="changed", expect=r"is not canonical by ECMA-427 5\.4: %2b is in lower case"),
+    KnownBad("APurlWithItsQualifiersUnordered", each_bill(first_tool_purl(qualifiers_unordered)),
+             fact="tools/purl", change="changed", expect=r"its qualifiers \['distro', 'arch'\] are not in name order"),
+]
+
+checker.main(__name__)

@@ -1,6 +1,6 @@
-"""Checks the facts that the Linux packages state of themselves, each
-against what is worked out here from the package, the link map and dpkg,
-with nothing of the code that made them:
+"""The Linux packages state their facts truly, each held to what is
+worked out here from the package, the link map and dpkg, with nothing of
+the code that made them:
 - every program in every package (the .deb's usr/bin/stringa, the
   tarball's bin/stringa) is stripped: no .symtab and no .debug_ section,
   as pyelftools reads its section headers;
@@ -9,52 +9,36 @@ with nothing of the code that made them:
   for anything else, DEBIAN/ left out;
 - with --static, each .deb's Built-Using and Static-Built-Using both name
   exactly the Debian sources, at their versions, of the files that the
-  link map shows linked in; without it, neither field is there.
+  link map shows linked in; without it, neither field is there."""
 
-    python3 package_facts.py --package-dir DIR --map stringa.map [--static]
-
-Prints each fault on a line, naming the package, and exits 1 when there is
-any.
-"""
-
-import argparse
 import io
-import pathlib
+import os
 import re
+import shutil
 import subprocess
-import sys
 import tarfile
+from pathlib import Path
 
+import checker
+from checker import KnownBad, Unchanged, with_values
+from debian_origin import linked_files, owner_of, package_fields
 from elftools.common.exceptions import ELFError
 from elftools.elf.elffile import ELFFile
 
-# The checker beside this one, imported without writing its bytecode into
-# the source tree.
-sys.dont_write_bytecode = True
-sys.path.insert(0, str(pathlib.Path(__file__).parent))
-from bill_true import linked_files, owner_of, package_fields  # noqa: E402
-
-faults = []
+SUBJECT = ("cmake/repack_packages.cmake, which makes the packages with the values of "
+           "packaging/debian/DebianPackage.cmake")
 
 
-def section_names(elf):
-    """The names of the sections of the ELF file whose bytes are `elf`."""
-    return [section.name for section in ELFFile(io.BytesIO(elf)).iter_sections()]
+def arguments(parser):
+    parser.add_argument("--package-dir", type=Path, required=True)
+    parser.add_argument("--map", type=Path, required=True, help="the program's link map")
+    parser.add_argument("--static", action="store_true", help="the program is linked statically")
+    parser.add_argument("--program", type=Path, required=True, help="the program as built, before it is stripped")
+    parser.add_argument("--objcopy", required=True, help="the build's objcopy, which reads its programs")
 
 
-def check_stripped(where, path, elf):
-    try:
-        names = section_names(elf)
-    except ELFError as error:
-        faults.append(f"{where}: its {path} cannot be read as an ELF file: {error}")
-        return
-    # Each kind of what strip removes is a fault of its own, so that a
-    # program built with -g (as Debian's build flags give) says both.
-    if ".symtab" in names:
-        faults.append(f"{where}: its {path} is not stripped: it has a symbol table (.symtab)")
-    debugging = [n for n in names if n.startswith(".debug_")]
-    if debugging:
-        faults.append(f"{where}: its {path} is not stripped: it has debugging sections ({', '.join(debugging)})")
+def the_packages(folder):
+    return sorted(folder.glob("*.deb")) + sorted(folder.glob("*.tar.gz"))
 
 
 def deb_tree(deb):
@@ -63,64 +47,214 @@ def deb_tree(deb):
 
 
 def field(deb, name):
-    run = subprocess.run(["dpkg-deb", "-f", str(deb), name], capture_output=True, text=True, check=True)
-    return run.stdout.strip()
+    return checker.run(["dpkg-deb", "-f", str(deb), name], check=True).stdout.strip()
 
 
-def linked_sources(map_path):
-    sources = set()
+def programs(package):
+    """(path, ELF bytes) of each program in the package."""
+    if package.name.endswith(".deb"):
+        tree, pattern = deb_tree(package), r"(\./)?usr/bin/[^/]+"
+    else:
+        tree, pattern = tarfile.open(package), r"[^/]+/bin/[^/]+"
+    return [(entry.name.removeprefix("./"), tree.extractfile(entry).read())
+            for entry in tree.getmembers() if re.fullmatch(pattern, entry.name)]
+
+
+def section_names(elf):
+    """The names of the sections of the ELF file whose bytes are `elf`."""
+    return [section.name for section in ELFFile(io.BytesIO(elf)).iter_sections()]
+
+
+def files_kib(deb):
+    return sum((entry.size + 1023) // 1024 if entry.isfile() or entry.issym() else 1
+               for entry in deb_tree(deb).getmembers() if entry.name not in (".", "./"))
+
+
+def sources(text):
+    return sorted(source.strip() for source in text.split(",") if source.strip())
+
+
+def linked_sources(map_path, faults):
+    found = set()
     for path in sorted({path for path, _ in linked_files(map_path)}):
         owner = owner_of(path)
         if owner is None:
             faults.append(f"no Debian package holds {path}, which the link map shows linked in")
             continue
         detail = package_fields(owner)
-        sources.add(f"{detail['source']} (= {detail['source_version']})")
-    return sources
+        found.add(f"{detail['source']} (= {detail['source_version']})")
+    return sorted(found)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--package-dir", required=True)
-    parser.add_argument("--map", required=True)
-    parser.add_argument("--static", action="store_true")
-    args = parser.parse_args()
+def stripped_faults(where, path, elf):
+    try:
+        names = section_names(elf)
+    except ELFError as error:
+        return [f"{where}: its {path} cannot be read as an ELF file: {error}"]
+    # Each kind of what strip removes is a fault of its own, so that a
+    # program built with -g (as Debian's build flags give) says both.
+    faults = []
+    if ".symtab" in names:
+        faults.append(f"{where}: its {path} is not stripped: it has a symbol table (.symtab)")
+    debugging = [name for name in names if name.startswith(".debug_")]
+    if debugging:
+        faults.append(f"{where}: its {path} is not stripped: it has debugging sections ({', '.join(debugging)})")
+    return faults
 
-    expected_sources = linked_sources(args.map) if args.static else set()
-    packages = sorted(pathlib.Path(args.package_dir).glob("*.deb"))
-    packages += sorted(pathlib.Path(args.package_dir).glob("*.tar.gz"))
+
+def check(args):
+    faults = []
+    expected = linked_sources(args.map, faults) if args.static else []
+    packages = the_packages(args.package_dir)
     if not packages:
         faults.append(f"{args.package_dir} holds no .deb and no tarball")
     for package in packages:
         where = package.name
         if package.name.endswith(".deb"):
-            tree = deb_tree(package)
-            kib = 0
-            for entry in tree.getmembers():
-                if entry.name in (".", "./"):
-                    continue
-                kib += (entry.size + 1023) // 1024 if entry.isfile() or entry.issym() else 1
-            if entry_size := field(package, "Installed-Size"):
-                if entry_size != str(kib):
-                    faults.append(f"{where}: Installed-Size is {entry_size}, but its files come to {kib} KiB")
+            size, kib = field(package, "Installed-Size"), files_kib(package)
+            if size and int(size) != kib:
+                way = "less" if int(size) < kib else "more"
+                faults.append(f"{where}: Installed-Size is {size}, {way} than the {kib} KiB that its files come to")
             for name in ("Built-Using", "Static-Built-Using"):
-                found = {s.strip() for s in field(package, name).split(",") if s.strip()}
-                if found != expected_sources:
-                    faults.append(f"{where}: {name} names {sorted(found) or 'nothing'}, "
-                                  f"but the sources linked in are {sorted(expected_sources) or 'none'}")
-            programs = [e for e in tree.getmembers() if re.fullmatch(r"(\./)?usr/bin/[^/]+", e.name)]
-        else:
-            tree = tarfile.open(package)
-            programs = [e for e in tree.getmembers() if re.fullmatch(r"[^/]+/bin/[^/]+", e.name)]
-        if not programs:
+                found = sources(field(package, name))
+                if found != expected:
+                    faults.append(f"{where}: {name} names {found or 'nothing'}, "
+                                  f"but the sources linked in are {expected or 'none'}")
+        found = programs(package)
+        if not found:
             faults.append(f"{where}: holds no program")
-        for program in programs:
-            check_stripped(where, program.name.removeprefix("./"), tree.extractfile(program).read())
-
-    for line in faults:
-        print(line)
-    return 1 if faults else 0
+        for path, elf in found:
+            faults += stripped_faults(where, path, elf)
+    return faults
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+def sections_of(package):
+    found = []
+    for path, elf in programs(package):
+        try:
+            found += [(path, name) for name in section_names(elf)]
+        except ELFError:
+            found.append((path, None))
+    return found
+
+
+def facts(args):
+    debs, tarballs = {}, {}
+    for package in the_packages(args.package_dir):
+        if package.name.endswith(".deb"):
+            size = field(package, "Installed-Size")
+            debs[package.name] = {
+                "Installed-Size": int(size) if size else None,
+                "KiB of its files": files_kib(package),
+                "Built-Using": sources(field(package, "Built-Using")),
+                "Static-Built-Using": sources(field(package, "Static-Built-Using")),
+                "program sections": sections_of(package),
+            }
+        else:
+            tarballs[package.name] = {"program sections": sections_of(package)}
+    return {
+        "debs": debs,
+        "tarballs": tarballs,
+        "sources linked in": linked_sources(args.map, []) if args.static else None,
+    }
+
+
+def copied_packages(args, work):
+    folder = work / "packages"
+    folder.mkdir()
+    for path in args.package_dir.iterdir():
+        if path.is_file():
+            shutil.copyfile(path, folder / path.name)
+    return folder
+
+
+def each_deb(change):
+    """A maker: the packages, each .deb unpacked, changed by change(tree,
+    args) and packed again."""
+    def make(args, work):
+        folder = copied_packages(args, work)
+        debs = sorted(folder.glob("*.deb"))
+        if not debs:
+            raise Unchanged(f"{args.package_dir} holds no .deb")
+        for deb in debs:
+            tree = work / "tree"
+            checker.run(["dpkg-deb", "-R", str(deb), str(tree)], check=True)
+            # dpkg-deb builds only from a control folder that all may read.
+            os.chmod(tree / "DEBIAN", 0o755)
+            change(tree, args)
+            checker.run(["dpkg-deb", "--root-owner-group", "--build", str(tree), str(deb)], check=True)
+            shutil.rmtree(tree)
+        return with_values(args, package_dir=folder)
+    return make
+
+
+def control_changed(pattern, new):
+    def change(tree, args):
+        control = tree / "DEBIAN" / "control"
+        text = control.read_text(encoding="utf-8")
+        if callable(new):
+            text = checker.sub(pattern, lambda match: new(match), text, flags=re.MULTILINE)
+        else:
+            text = checker.sub(pattern, new, text, flags=re.MULTILINE)
+        control.write_text(text, encoding="utf-8")
+    return change
+
+
+def a_debugging_section(tree, args):
+    """The program's .comment renamed .debug_c, a name as long: only its
+    sections change, not its size."""
+    program = tree / "usr" / "bin" / "stringa"
+    if ".comment" not in section_names(program.read_bytes()):
+        raise Unchanged(f"{program} has no .comment section to rename")
+    checker.run([args.objcopy, "--rename-section", ".comment=.debug_c", str(program)], check=True)
+
+
+def unstripped_tarball(args, work):
+    folder = copied_packages(args, work)
+    tarballs = sorted(folder.glob("*.tar.gz"))
+    if not tarballs:
+        raise Unchanged(f"{args.package_dir} holds no tarball")
+    unstripped = args.program.read_bytes()
+    for path in tarballs:
+        with tarfile.open(path) as source:
+            members = [(entry, source.extractfile(entry).read() if entry.isfile() else None)
+                       for entry in source.getmembers()]
+        with tarfile.open(path, "w:gz") as target:
+            for entry, data in members:
+                if re.fullmatch(r"[^/]+/bin/stringa", entry.name):
+                    entry.size, data = len(unstripped), unstripped
+                target.addfile(entry, io.BytesIO(data) if data is not None else None)
+    return with_values(args, package_dir=folder)
+
+
+def size_moved(by):
+    return control_changed(r"^Installed-Size: ([0-9]+)$",
+                           lambda match: f"Installed-Size: {int(match[1]) + by}")
+
+
+KNOWN_BAD = [
+    KnownBad("ATarballOfAnUnstrippedProgram", unstripped_tarball, fact="tarballs/program sections", change="added",
+             expect=r"bin/stringa is not stripped: it has a symbol table \(\.symtab\)"),
+    KnownBad("ADebOfAProgramWithADebuggingSection", each_deb(a_debugging_section),
+             fact="debs/program sections", change="renamed",
+             expect=r"usr/bin/stringa is not stripped: it has debugging sections \(\.debug_c\)"),
+    KnownBad("AnInstalledSizeRoundedDown", each_deb(size_moved(-1)), fact="debs/Installed-Size", change="lowered",
+             expect=r"Installed-Size is [0-9]+, less than the [0-9]+ KiB that its files come to"),
+    KnownBad("AnInstalledSizeRoundedUp", each_deb(size_moved(+1)), fact="debs/Installed-Size", change="raised",
+             expect=r"Installed-Size is [0-9]+, more than the [0-9]+ KiB that its files come to"),
+    KnownBad("ADebWithoutBuiltUsing", each_deb(control_changed(r"^Built-Using: .*\n", "")),
+             fact="debs/Built-Using", change="removed", when=("static",),
+             expect=r": Built-Using names nothing, but the sources linked in are"),
+    KnownBad("ABuiltUsingWithAnExtraSource", each_deb(control_changed(r"^(Built-Using: .*)$", r"\1, planted (= 1.0)")),
+             fact="debs/Built-Using", change="added", when=("static",),
+             expect=r": Built-Using names .*'planted \(= 1\.0\)'.*, but the sources linked in are"),
+    KnownBad("AStaticBuiltUsingWithoutASource", each_deb(control_changed(r"^(Static-Built-Using: .*), [^,\n]+$", r"\1")),
+             fact="debs/Static-Built-Using", change="removed", when=("static",),
+             expect=r": Static-Built-Using names \[(?![^]]*planted)[^]]*\], but the sources linked in are"),
+    KnownBad("AStaticBuiltUsingWithAnExtraSource",
+             each_deb(control_changed(r"^(Static-Built-Using: .*)$", r"\1, planted (= 1.0)")),
+             fact="debs/Static-Built-Using", change="added", when=("static",),
+             expect=r": Static-Built-Using names .*'planted \(= 1\.0\)'.*, but the sources linked in are"),
+]
+
+checker.main(__name__)

@@ -41,6 +41,28 @@ class ChangeMade(unittest.TestCase):
                 else:
                     self.assertIn(reason, found or "")
 
+    def test_tables_of_entries(self):
+        real = {"tools": {"g++": {"version": Version("12.2"), "purl": "p"}, "ld": {"version": Version("2.40"), "purl": "q"}}}
+        def bad(**tools):
+            return {"tools": {**real["tools"], **tools}}
+        rows = [
+            ("tools", "added", bad(nm={"version": Version("1"), "purl": "r"}), None),
+            ("tools", "removed", {"tools": {"g++": real["tools"]["g++"]}}, None),
+            ("tools", "renamed", {"tools": {"g++": real["tools"]["g++"], "ld.planted": real["tools"]["ld"]}}, None),
+            ("tools", "added", {"tools": {"g++": real["tools"]["g++"]}}, "is not added"),
+            ("tools/version", "raised", bad(ld={"version": Version("2.40.1"), "purl": "q"}), None),
+            ("tools/version", "raised", bad(ld={"version": Version("2.39"), "purl": "q"}), "is not raised"),
+            ("tools/version", "raised", bad(ld={"version": Version("2.41"), "purl": "changed"}), "changes more than"),
+            ("tools", "removed", {"tools": {"g++": {"version": Version("1"), "purl": "p"}}}, "as well"),
+        ]
+        for fact, change, known_bad, reason in rows:
+            with self.subTest(fact=fact, change=change, bad=known_bad):
+                found = change_made(fact, change, real, known_bad)
+                if reason is None:
+                    self.assertIsNone(found)
+                else:
+                    self.assertIn(reason, found or "")
+
     def test_another_fact_changed_or_added(self):
         self.assertIn("changes more than fact: other: 1 -> 2",
                       change_made("fact", "changed", {"fact": 1, "other": 1}, {"fact": 2, "other": 2}))

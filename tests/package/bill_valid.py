@@ -42,7 +42,26 @@ def load_schemas(folder):
 
 
 def refuse_download(uri):
-    raise jsonschema.RefResolutionError(f"{uri} is not in the schema folder")
+    raise LookupError(f"{uri} is not in the schema folder")
+
+
+def draft7_validator(schema, store):
+    """A Draft 7 validator of `schema` that finds every schema it refers
+    to in `store` and downloads none: by the referencing library where
+    jsonschema has it (4.18 on, as in Debian 13), else by RefResolver
+    (Debian 12's 4.10), each without the other's deprecated calls."""
+    try:
+        import referencing
+        from referencing.jsonschema import DRAFT7
+    except ImportError:
+        resolver = jsonschema.RefResolver.from_schema(
+            schema, store=store, handlers={"http": refuse_download, "https": refuse_download})
+        return jsonschema.Draft7Validator(schema, resolver=resolver, format_checker=jsonschema.draft7_format_checker)
+    registry = referencing.Registry(retrieve=refuse_download).with_resources(
+        (uri, referencing.Resource.from_contents(contents, default_specification=DRAFT7))
+        for uri, contents in store.items())
+    return jsonschema.Draft7Validator(schema, registry=registry,
+                                      format_checker=jsonschema.Draft7Validator.FORMAT_CHECKER)
 
 
 def schema_faults(bill_path, store):
@@ -56,9 +75,7 @@ def schema_faults(bill_path, store):
     schema = store.get(f"{SCHEMA_BASE}bom-{version}.SNAPSHOT.schema.json")
     if schema is None:
         return [f"no schema for its specVersion {version!r}"]
-    resolver = jsonschema.RefResolver.from_schema(
-        schema, store=store, handlers={"http": refuse_download, "https": refuse_download})
-    validator = jsonschema.Draft7Validator(schema, resolver=resolver, format_checker=jsonschema.draft7_format_checker)
+    validator = draft7_validator(schema, store)
     faults = []
     for error in sorted(validator.iter_errors(bill), key=lambda error: list(map(str, error.absolute_path))):
         where = "/".join(str(part) for part in error.absolute_path) or "(the top)"

@@ -77,7 +77,8 @@ def in_tree(args, paths):
     """The paths of the source tree among `paths`, named from it. The build
     folder may lie in the tree; what CMake writes there is not the tree's."""
     source = os.path.realpath(args.source) + os.sep
-    build = os.path.realpath(configured(args) / "build") + os.sep
+    # (The build folder of the configuring that the trace is of.)
+    build = os.path.realpath(os.path.join(os.path.realpath(configured(args) / "trace.json"), "../build")) + os.sep
     return frozenset(os.path.relpath(path, source) for path in paths
                      if path.startswith(source) and not path.startswith(build))
 

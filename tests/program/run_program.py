@@ -57,8 +57,8 @@ def arguments(parser):
 
 
 def command(args):
-    arguments = RUNS[args.run].arguments if args.program_argument is None else args.program_argument
-    return [*args.emulator, str(args.program), *arguments]
+    given = RUNS[args.run].arguments if args.program_argument is None else args.program_argument
+    return [*args.emulator, str(args.program), *given]
 
 
 def subject(args):

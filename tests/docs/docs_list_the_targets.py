@@ -103,6 +103,46 @@ def readme_without_i386_deb(args, work):
     return with_values(args, readme=changed)
 
 
+def presets_copy(args, work, change):
+    """A maker's copy of the presets, `change`d as a dict, its ${sourceDir}
+    the source's still."""
+    text = args.presets.read_text(encoding="utf-8")
+    presets = json.loads(text.replace("${sourceDir}", str(args.source_dir.resolve())))
+    change(presets)
+    copy = work / "CMakePresets.json"
+    copy.write_text(json.dumps(presets, indent=2), encoding="utf-8")
+    return copy
+
+
+def another_workflow(args, work):
+    """The presets with one more workflow, of an existing configure preset."""
+
+    def add(presets):
+        presets["workflowPresets"].append({"name": "planted", "steps": [{"type": "configure", "name": "release"}]})
+
+    return with_values(args, presets=presets_copy(args, work, add))
+
+
+def armhf_of_another_architecture(args, work):
+    """The presets with linux-armhf's toolchain naming another Debian
+    architecture: a toolchain of the maker's, the real one with that
+    changed."""
+    presets = json.loads(args.presets.read_text(encoding="utf-8"))
+    configure = next(step["name"] for workflow in presets["workflowPresets"] if workflow["name"] == "linux-armhf"
+                     for step in workflow["steps"] if step["type"] == "configure")
+    toolchain = work / "planted-toolchain.cmake"
+
+    def replace(presets):
+        preset = next(preset for preset in presets["configurePresets"] if preset["name"] == configure)
+        if "toolchainFile" not in preset:
+            raise checker.Unchanged(f"the configure preset {configure} names no toolchain file of its own")
+        toolchain.write_text(f"include([[{preset['toolchainFile']}]])\nset(STRINGA_DEBIAN_ARCHITECTURE planted)\n",
+                             encoding="utf-8")
+        preset["toolchainFile"] = str(toolchain)
+
+    return with_values(args, presets=presets_copy(args, work, replace))
+
+
 KNOWN_BAD = [
     KnownBad("AContributingWithoutAPreset", contributing_without_sanitize,
              fact="rows of CONTRIBUTING.md's presets", change="removed",
@@ -110,6 +150,10 @@ KNOWN_BAD = [
     KnownBad("AReadmeWithoutALinuxDownload", readme_without_i386_deb,
              fact="names in README.md", change="removed",
              expect=r"README\.md: the downloads of linux-i686 do not name `stringa_<version>_i386\.deb`"),
+    KnownBad("AWorkflowWithoutARow", another_workflow, fact="workflow presets", change="added",
+             expect=r"CONTRIBUTING\.md: the workflow preset planted has no row"),
+    KnownBad("ATargetOfAnotherArchitecture", armhf_of_another_architecture, fact="Linux downloads", change="renamed",
+             expect=r"README\.md: the downloads of linux-armhf do not name `stringa_<version>_planted\.deb`"),
 ]
 
 checker.main(__name__)

@@ -16,6 +16,9 @@ def arguments(parser):
     parser.add_argument("--readme", action="append", required=True, metavar="PATH=NAME",
                         help="a README, and the file to mend when it is wrong (its template, where it is made)")
     parser.add_argument("--program", required=True)
+    parser.add_argument("--misbehaving-program", required=True,
+                        help="the known-bad program, which misbehaves as its argument says")
+    parser.add_argument("--program-argument", action="append", default=[], help="an argument to give the program")
     parser.add_argument("--emulator", action="append", default=[],
                         help="an argument of the command that runs the target's programs, one each")
 
@@ -59,7 +62,8 @@ def shown_lines(text):
 
 
 def printed(args):
-    result = subprocess.run([*args.emulator, args.program], capture_output=True, timeout=TIMEOUT)
+    result = subprocess.run([*args.emulator, args.program, *args.program_argument], capture_output=True,
+                            timeout=TIMEOUT)
     if result.returncode != 0:
         raise SystemExit(f"{args.program} exited with {result.returncode}: {result.stderr!r}")
     return result.stdout.decode("utf-8").replace("\r\n", "\n").splitlines()
@@ -115,6 +119,11 @@ KNOWN_BAD = [
              changed_readme(1, lambda text: checker.sub(r"\n[^\n]*appare 5 volte\.", "", text)),
              expect=r"(stringa\.1|README\.txt\.in) shows:\nLa tua stringa e lunga 21 caratteri\nbut the program",
              fact="shown by README 2", change="removed"),
+    KnownBad("AProgramPrintingALineLess",
+             lambda args, work: with_values(args, program=args.misbehaving_program, program_argument=["other-output"]),
+             fact="printed", change="removed",
+             expect=r"README\.md shows:\nLa tua stringa e lunga 21 caratteri\nIl carattere 'a' appare 5 volte\.\n"
+                    r"but the program prints:\nLa tua stringa e lunga 21 caratteri(\n[^I]|$)"),
 ]
 
 checker.main(__name__)

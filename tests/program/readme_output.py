@@ -32,7 +32,8 @@ def subject(args):
     return "the READMEs: " + ", ".join(name for _, name in readmes(args))
 
 
-def man_lines(line):
+def as_a_reader_sees_it(line):
+    """A man page's line as its reader sees it: \\(aq a quote, \\- a hyphen."""
     return line.replace("\\(aq", "'").replace("\\-", "-")
 
 
@@ -47,7 +48,7 @@ def shown_lines(text):
     for at, line in enumerate(rest):
         if line == ".nf":
             block = rest[at + 1:]
-            return [man_lines(line) for line in block[:block.index(".fi")]] if ".fi" in block else None
+            return [as_a_reader_sees_it(line) for line in block[:block.index(".fi")]] if ".fi" in block else None
         if line == "```":
             block = rest[at + 1:]
             return block[:block.index("```")] if "```" in block else None

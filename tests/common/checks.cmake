@@ -1,95 +1,9 @@
-# How the check scripts become tests. A check is one script run by
-#   cmake -D<value>... [-DCOMMAND_FILE=<file>] -P <script>
-# where the file holds the command it runs, if any.
-# and each check is proven on every run by a known-bad input of its own,
-# which it must reject with its message.
+# How the checks become tests: each is a Python module on checker.py
+# (which says how one is written), registered by stringa_checker(), with
+# its known-bad cases beside it, each of which it must reject with its own
+# message on every run.
 
 set(stringa_tests_common_dir ${CMAKE_CURRENT_LIST_DIR})
-
-# A script that warns (a deprecated command, say) fails by its name,
-# whether or not its checks pass.
-set(stringa_script_fail_expression "CMake [A-Za-z ]*Warning|warning:")
-
-# stringa_command_file(<out> <name> <command>...): writes the command, one
-# argument a line (generator expressions evaluated), to a file named after
-# <name>, and sets <out> to the -DCOMMAND_FILE=... that gives it to a script.
-function(stringa_command_file out name)
-  set(file ${CMAKE_CURRENT_BINARY_DIR}/commands/${name}.txt)
-  list(JOIN ARGN "\n" content)
-  file(GENERATE OUTPUT ${file} CONTENT "${content}\n")
-  set(${out} -DCOMMAND_FILE=${file} PARENT_SCOPE)
-endfunction()
-
-# stringa_check(<test name> SCRIPT <script> [LABELS <label>...]
-#               [PROPERTIES <property> <value>...] [ARGS <-Dvalue>...] [COMMAND <command>...])
-function(stringa_check name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SCRIPT" "LABELS;PROPERTIES;ARGS;COMMAND")
-  set_property(GLOBAL APPEND PROPERTY stringa_checks ${name})
-  stringa_command_file(command ${name} ${arg_COMMAND})
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${arg_ARGS} ${command} -P ${arg_SCRIPT})
-  set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}"
-                       FAIL_REGULAR_EXPRESSION "${stringa_script_fail_expression}" ${arg_PROPERTIES})
-endfunction()
-
-# stringa_check_rejects(<check's test name> <fault> EXPECT <regex> SCRIPT <script> ...)
-# The test <check's test name>.Rejects<fault>: the same script, given the
-# known-bad input in ARGS and COMMAND, must fail with a message matching
-# EXPECT.
-function(stringa_check_rejects name fault)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "SCRIPT;EXPECT" "LABELS;PROPERTIES;ARGS;COMMAND")
-  set_property(GLOBAL APPEND PROPERTY stringa_proven_checks ${name})
-  stringa_command_file(command ${name}.Rejects${fault}.check ${arg_COMMAND})
-  stringa_command_file(check ${name}.Rejects${fault} ${CMAKE_COMMAND} ${arg_ARGS} ${command} -P ${arg_SCRIPT})
-  add_test(NAME ${name}.Rejects${fault}
-           COMMAND ${CMAKE_COMMAND} "-DEXPECTED=${arg_EXPECT}" -DCHECK_NAME=${name} ${check}
-                   -P ${stringa_tests_common_dir}/expect_failure.cmake)
-  set_tests_properties(${name}.Rejects${fault} PROPERTIES LABELS "${arg_LABELS};known-bad"
-                       FAIL_REGULAR_EXPRESSION "${stringa_script_fail_expression}" ${arg_PROPERTIES})
-endfunction()
-
-# stringa_script_check(<test name> SCRIPT <script> [LABELS <label>...]
-#                      [FIXTURES <fixture>...] [PROPERTIES <property> <value>...]
-#                      [VALUES <-Dvalue>...] [COMMAND <command>...])
-# A check as stringa_check registers it (FIXTURES: the fixtures it
-# requires), remembered for its known-bad inputs, each registered by
-# stringa_script_rejects(<test name> <fault> EXPECT <regex> [VALUES <-Dvalue>...]
-#                        [FIXTURES <fixture>...])
-# which runs the same script with the check's values, then these (a value
-# given again wins), its properties, and its fixtures and these.
-function(stringa_script_check name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SCRIPT" "LABELS;FIXTURES;PROPERTIES;VALUES;COMMAND")
-  foreach(field SCRIPT LABELS FIXTURES PROPERTIES VALUES COMMAND)
-    set_property(GLOBAL PROPERTY stringa_script_check_${name}_${field} "${arg_${field}}")
-  endforeach()
-  set(fixtures "")
-  if(arg_FIXTURES)
-    # One value, its ';' escaped, as set_tests_properties takes a list.
-    string(REPLACE ";" "\\;" joined "${arg_FIXTURES}")
-    set(fixtures FIXTURES_REQUIRED "${joined}")
-  endif()
-  stringa_check(${name} SCRIPT ${arg_SCRIPT} LABELS ${arg_LABELS} PROPERTIES ${fixtures} ${arg_PROPERTIES}
-                ARGS ${arg_VALUES} COMMAND ${arg_COMMAND})
-endfunction()
-function(stringa_script_rejects name fault)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "EXPECT" "VALUES;FIXTURES")
-  if(NOT DEFINED arg_EXPECT)
-    message(FATAL_ERROR "stringa_script_rejects(${name} ${fault}) gives no EXPECT")
-  endif()
-  foreach(field SCRIPT LABELS FIXTURES PROPERTIES VALUES COMMAND)
-    get_property(${field} GLOBAL PROPERTY stringa_script_check_${name}_${field})
-  endforeach()
-  if(NOT SCRIPT)
-    message(FATAL_ERROR "stringa_script_rejects(${name} ${fault}): no stringa_script_check(${name}) before it")
-  endif()
-  list(APPEND FIXTURES ${arg_FIXTURES})
-  set(fixtures "")
-  if(FIXTURES)
-    string(REPLACE ";" "\\;" joined "${FIXTURES}")
-    set(fixtures FIXTURES_REQUIRED "${joined}")
-  endif()
-  stringa_check_rejects(${name} ${fault} EXPECT "${arg_EXPECT}" SCRIPT ${SCRIPT} LABELS ${LABELS}
-                        PROPERTIES ${fixtures} ${PROPERTIES} ARGS ${VALUES} ${arg_VALUES} COMMAND ${COMMAND})
-endfunction()
 
 # Debian's own python3, which reads the modules of Debian's python3-*
 # packages (pefile, pyelftools, capstone, jsonschema, license-expression);
@@ -144,15 +58,15 @@ function(stringa_checker name module)
 endfunction()
 
 # Refuses, when the tests are configured, every check registered with
-# stringa_check that no stringa_check_rejects proves: a check without its
+# stringa_checker whose module lists no case: a check without its
 # known-bad input could be weakened to pass anything, and nothing would say.
 function(stringa_require_proofs)
   get_property(checks GLOBAL PROPERTY stringa_checks)
   get_property(proven GLOBAL PROPERTY stringa_proven_checks)
   foreach(check IN LISTS checks)
     if(NOT check IN_LIST proven)
-      message(FATAL_ERROR "The check ${check} has no known-bad input: add a stringa_check_rejects for it "
-                          "beside it, one for each condition it tests")
+      message(FATAL_ERROR "The check ${check} has no known-bad input: add a case to its module's KNOWN_BAD, "
+                          "one for each fact it compares")
     endif()
   endforeach()
 endfunction()

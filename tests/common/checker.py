@@ -12,6 +12,10 @@ A check is one module. It defines
                                       dict of fact -> value, read from
                                       the artifact
     KNOWN_BAD = [KnownBad(...), ...]  its known-bad cases, beside it
+    def rows(conditions): ...         (optional) for a check of a table
+                                      of good cases, each a test of its
+                                      own: the rows that the conditions
+                                      allow; it then takes --row=NAME
 
 and ends with `checker.main(__name__)`. Run
 
@@ -22,6 +26,7 @@ and ends with `checker.main(__name__)`. Run
                                       the case's own message
     check.py --list-cases [--when W]  the cases' names, one a line, for
                                       CMake to register
+    check.py --list-rows [--when W]   the rows' names, likewise
 
 A case whose check has facts() proves itself first: the known-bad input
 must differ from the real one in exactly the fact it names, in the way it
@@ -274,7 +279,12 @@ def main(name):
     common.add_argument("--when", action="append", default=[], help="a condition that some cases need")
     common.add_argument("--case", help="run this known-bad case instead of the check")
     common.add_argument("--work-dir", type=Path, help="an empty folder of the test's own (default: a temporary one)")
+    common.add_argument("--list-rows", action="store_true", help="print the rows' names, for a check of rows")
     listing = common.parse_known_args()[0]
+    if listing.list_rows:
+        for row in module.rows(listing.when):
+            print(row)
+        return
     cases = [case for case in module.KNOWN_BAD if all(w in listing.when for w in case.when)]
     if listing.list_cases:
         for case in cases:

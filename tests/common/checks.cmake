@@ -12,7 +12,7 @@ set(stringa_tests_common_dir ${CMAKE_CURRENT_LIST_DIR})
 find_program(STRINGA_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(stringa_python ${CMAKE_COMMAND} -E env PYTHONPATH=${stringa_tests_common_dir} ${STRINGA_PYTHON} -B)
 
-# stringa_checker(<test name> <module.py> [LABELS <label>...] [FIXTURES <fixture>...]
+# stringa_checker(<test name> <module.py> [EACH_ROW] [LABELS <label>...] [FIXTURES <fixture>...]
 #                 [KNOWN_BAD_FIXTURES <fixture>...] [WHEN <condition>...]
 #                 [PROPERTIES <property> <value>...] [ARGS <argument>...])
 # A check written as tests/common/checker.py says: the test <test name>
@@ -20,11 +20,28 @@ set(stringa_python ${CMAKE_COMMAND} -E env PYTHONPATH=${stringa_tests_common_dir
 # <test name>.Rejects<case> each of the known-bad cases that the module
 # lists (given the conditions WHEN names) runs that case. FIXTURES are
 # required by all of them, KNOWN_BAD_FIXTURES by the cases alone. A module
-# that lists no case stops configuring.
+# that lists no case stops configuring. With EACH_ROW, the module is a
+# table of good cases: each row it lists (given WHEN) is a check of its
+# own, <test name>-<row>, run with --row=<row> and the row's name added to
+# WHEN, for the module to list that row's cases.
 function(stringa_checker name module)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "LABELS;FIXTURES;KNOWN_BAD_FIXTURES;WHEN;PROPERTIES;ARGS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "EACH_ROW" "" "LABELS;FIXTURES;KNOWN_BAD_FIXTURES;WHEN;PROPERTIES;ARGS")
   list(TRANSFORM arg_WHEN PREPEND --when= OUTPUT_VARIABLE when)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${module} ${stringa_tests_common_dir}/checker.py)
+  if(arg_EACH_ROW)
+    execute_process(COMMAND ${stringa_python} ${module} --list-rows ${when}
+                    OUTPUT_VARIABLE rows ERROR_VARIABLE errors RESULT_VARIABLE status)
+    string(REGEX MATCHALL "[^\n]+" rows "${rows}")
+    if(NOT status EQUAL 0 OR NOT rows)
+      message(FATAL_ERROR "${module} lists no rows:\n${errors}")
+    endif()
+    foreach(row IN LISTS rows)
+      stringa_checker(${name}-${row} ${module} LABELS ${arg_LABELS} FIXTURES ${arg_FIXTURES}
+                      KNOWN_BAD_FIXTURES ${arg_KNOWN_BAD_FIXTURES} WHEN ${row} ${arg_WHEN}
+                      PROPERTIES ${arg_PROPERTIES} ARGS --row=${row} ${arg_ARGS})
+    endforeach()
+    return()
+  endif()
   execute_process(COMMAND ${stringa_python} ${module} --list-cases ${when}
                   OUTPUT_VARIABLE cases ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0)

@@ -127,9 +127,13 @@ ROWS = {
 NEEDS = ("git",)
 
 
+def rows(conditions):
+    return list(ROWS) if set(NEEDS) <= set(conditions) else []
+
+
 def arguments(parser):
     trees.arguments(parser)
-    parser.add_argument("--change", required=True, choices=ROWS, help="the row: the change checked")
+    parser.add_argument("--row", dest="change", required=True, choices=ROWS, help="the row: the change checked")
     parser.add_argument("--change-made", choices=ROWS, help="the change to make (default: the row's)")
     parser.add_argument("--stale", action="store_true", help="no build after the change")
 

@@ -60,9 +60,13 @@ ROWS = {
 REFUSAL = "git refuses to read the repository of"
 
 
+def rows(conditions):
+    return [name for name, row in ROWS.items() if set(row.needs) <= set(conditions)]
+
+
 def arguments(parser):
     trees.arguments(parser)
-    parser.add_argument("--change", required=True, choices=ROWS, help="the row: the kind of sources checked")
+    parser.add_argument("--row", dest="change", required=True, choices=ROWS, help="the row: the kind of sources checked")
     parser.add_argument("--sources-of", choices=ROWS, help="the kind of sources to make (default: the row's)")
 
 

@@ -496,9 +496,10 @@ def last(items, what):
 
 
 def needing(items, reason):
-    """`items`, or the case skipped: the fault has no place in these bills."""
+    """`items`, or the maker stops: the fault has no place in these bills,
+    and the case's conditions (when=) should have said so."""
     if not items:
-        skipped(f"these bills have no place for this fault: {reason}")
+        raise checker.Unchanged(f"these bills have no place for this fault: {reason}")
     return items
 
 
@@ -532,7 +533,7 @@ def change_commit(bill, others):
 
 def add_commit(bill, others):
     if commits_of(bill):
-        skipped("the build knows its commit; StringaCommitChanged holds the bill to it")
+        raise checker.Unchanged("the build knows its commit; StringaCommitChanged holds the bill to it")
     stringa(bill).setdefault("pedigree", {})["commits"] = [{"uid": "0" * 40}]
 
 
@@ -672,11 +673,11 @@ KNOWN_BAD = [
         stringa(bill), "version", stringa(bill)["version"] + ".1")),
         fact="bills/stringa version", change="raised", expect=r"names stringa at the version [^ ]+\.1, not"),
     KnownBad("StringaCommitChanged", first_bill(change_commit), fact="bills/stringa commits", change="renamed",
-             expect=r"gives stringa the commits \['([^']+)'\], not \['(?!\1')[^']+'\]"),
+             expect=r"gives stringa the commits \['([^']+)'\], not \['(?!\1')[^']+'\]", when=("commit",)),
     KnownBad("StringaCommitAdded", first_bill(add_commit), fact="bills/stringa commits", change="added",
-             expect=r"gives stringa the commits \['0{40}'\], not \[\]"),
+             expect=r"gives stringa the commits \['0{40}'\], not \[\]", when=("no-commit",)),
     KnownBad("StringaCommitDropped", first_bill(drop_commit), fact="bills/stringa commits", change="removed",
-             expect=r"gives stringa the commits \[\], not \['[^']+'\]"),
+             expect=r"gives stringa the commits \[\], not \['[^']+'\]", when=("commit",)),
     KnownBad("StringaLicenceAdded", first_bill(lambda bill, others: stringa(bill)["licenses"].append(
         {"expression": "Apache-2.0"})), fact="bills/stringa licences", change="added",
         expect=r"gives stringa the licences \['[^']+', 'Apache-2\.0'\], not"),
@@ -688,7 +689,7 @@ KNOWN_BAD = [
              expect=r"its serialNumber 'urn:uuid:planted' is not a urn:uuid: UUID"),
     KnownBad("SerialOfAnotherBill", first_bill(lambda bill, others: set_key(
         bill, "serialNumber", needing(others, "a package with no other bill beside it")[0]["serialNumber"])),
-        fact="bills/serial number", change="changed", expect=r"its serialNumber [^ ]+ is another bill's too"),
+        fact="bills/serial number", change="changed", expect=r"its serialNumber [^ ]+ is another bill's too", when=("linux",)),
     KnownBad("FileAdded", first_bill(lambda bill, others: bill["components"].append(
         planted_copy(first(files(bill), "file"), name="planted"))),
         fact="files", change="added", expect=r"names 2 files, not the one program"),
@@ -738,9 +739,9 @@ KNOWN_BAD = [
         qualifier(first(libraries(bill), "library")["purl"], "distro", "debian-11"))),
         fact="components/purl", change="changed", expect=r"the purl [^ ]+&distro=debian-11 names"),
     KnownBad("AncestorAdded", first_bill(add_ancestor), fact="components/ancestors", change="added",
-             expect=r"the ancestors \[.*'0'.*\], but its Built-Using gives"),
+             expect=r"the ancestors \[.*'0'.*\], but its Built-Using gives", when=("windows",)),
     KnownBad("AncestorDropped", first_bill(drop_ancestor), fact="components/ancestors", change="removed",
-             expect=r"the ancestors \[(?!.*'0')[^\n]*\], but its Built-Using gives"),
+             expect=r"the ancestors \[(?!.*'0')[^\n]*\], but its Built-Using gives", when=("windows",)),
     KnownBad("ToolAdded", first_bill(lambda bill, others: tools(bill).append(dict(PLANTED_TOOL))),
              fact="tools", change="added", expect=r"names [0-9]+ tools, more than the [0-9]+ that built it"),
     KnownBad("ToolDropped", first_bill(lambda bill, others: first(tools(bill), "tool") and tools(bill).pop()),

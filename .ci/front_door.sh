@@ -160,10 +160,8 @@ fi
 # The commit, as a bundle the user clones.
 timeout 300 git -C "$project" bundle create "$root/srv/stringa.bundle" HEAD >"$logs/bundle.log" 2>&1 ||
     fail "git bundle failed: $(cat "$logs/bundle.log")"
-# No service starts in the root, which has no init system: as in Debian's
-# own build chroots, a policy-rc.d says so to the packages that ask.
-printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-chmod 755 "$root/usr/sbin/policy-rc.d"
+# No service starts in the root, which has no init system.
+install -m 755 "$project/.ci/policy-rc.d" "$root/usr/sbin/policy-rc.d"
 timeout 60 chroot "$root" useradd --create-home --shell /bin/bash "$user"
 
 step install-line 1800 in_root root "${install_line//sudo /}"

@@ -5,6 +5,7 @@ the fixture is planted with the fault it looks for; and a failing step
 ends the gate."""
 
 import json
+import re
 import shutil
 import tempfile
 import unittest
@@ -19,6 +20,25 @@ import runner
 import tools
 
 TREE = Path(__file__).resolve().parent.parent
+
+
+# The command that each line a step returns vouches for, by the line's
+# kind and its name: a step that returned the line without running it
+# would leave its ledger true and the gate's promise false.
+VOUCHERS = {
+    "workflow": r"^cmake --workflow --preset {}$",
+    "package-checks": r"^ctest --test-dir \S*/{} -N -L package$",
+    "benchmarked": r"^bench/counting.sh {}$",
+    "rebuilt": r"^fakeroot cpack --config \S*/{}/CPackConfig.cmake -B",
+    "varied": r"^reprotest .* 'build/{}/package/\*' -- null$",
+    "source-release": r"^ctest --test-dir '.*/from the source release' ",
+    "debian-build": r"^bash '.*/debian_build.sh' ",
+    "release-rehearsal": r"^cmake --build \S*/release-rehearsal/build/release --target source_release$",
+    "apt-repository": r"^tests/apt/check_repository.sh .*/{}/package/\S*\.deb",
+    "apt-in-debian": r"^tests/apt/check_repository.sh ",
+    "apt-release-rehearsal": r"^bash -c .*packaging/apt/make_repository.sh --sign-with FINGERPRINT ",
+    "front-door": r"^\.ci/front_door\.sh {} ",
+}
 
 
 def faults_of(done, as_root):
@@ -78,6 +98,26 @@ class EveryStep(FixtureTest):
                     left = [line for other, found in done.items() if other != name for line in found]
                     with self.subTest(without=name, root=is_root):
                         self.assertNotEqual(faults_of(left, is_root), [])
+
+    def test_each_line_returned_is_vouched_for_by_a_command_run(self):
+        for is_root in (True, False):
+            for step in gate.STEPS:
+                done, fixture = self.run_step(step, is_root)
+                shown = [runner.shown(argv) for argv, _ in fixture.commands]
+                for line in done:
+                    kind, _, name = line.partition(" ")
+                    if kind in ("observed", "zips"):
+                        continue
+                    voucher = VOUCHERS[kind].format(re.escape(name))
+                    with self.subTest(step=step.name, line=line, root=is_root):
+                        self.assertTrue(any(re.search(voucher, command) for command in shown), shown)
+
+    def test_readmes_test_command_runs_first_under_umask_077(self):
+        _, fixture = self.run_step(step_named("workflows"))
+        workflows = [(argv, options) for argv, options in fixture.commands if "--workflow" in argv]
+        self.assertEqual(workflows[0], (["cmake", "--workflow", "--preset", "release"], dict(
+            umask=0o077, show=True, question=False)))
+        self.assertTrue(all("umask" not in options for _, options in workflows[1:]))
 
     def test_every_command_is_one_the_gate_lists(self):
         for is_root in (True, False):

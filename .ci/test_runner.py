@@ -152,6 +152,17 @@ class Tools(unittest.TestCase):
                 self.assertTrue(package in allowed or tools.essential(package),
                                 f"{tool} comes from the package {package}, which no install line names")
 
+    def test_what_counts_as_installed(self):
+        have = machine.installed(real_gate())
+        self.assertIn("dpkg", have)
+        self.assertIn(f"dpkg:{real_gate().read(['dpkg', '--print-architecture']).strip()}", have)
+        self.assertNotIn("stringa-planted-package", have)
+        listing = real_gate().read(["dpkg-query", "-W", "-f=${Status}|${Provides}\n"])
+        provided = [line.split("|")[1].split(",")[0].split()[0] for line in listing.splitlines()
+                    if line.startswith("install ok installed|") and line.split("|")[1]]
+        self.assertTrue(provided, "no installed package provides another")
+        self.assertIn(provided[0], have)
+
     def test_a_tool_from_no_package_is_found(self):
         self.assertIsNone(tools.owner("stringa-planted-tool"))
         self.assertFalse(tools.essential("stringa-planted-package"))

@@ -67,11 +67,13 @@ def run_steps(gate, steps, hold_to):
     for step in steps:
         print(f"::: {step.name}", file=gate.out, flush=True)
         try:
-            done += step.function(gate)
+            lines = step.function(gate)
         except Exception as failure:  # any fault ends the gate, a bug in it too
             print(f"::: {step.name} failed: {failure}", file=gate.out, flush=True)
             return 1
-        print(f"::: {step.name} passed: {summary(step.function)}", file=gate.out, flush=True)
+        print(f"::: {step.name} passed: {summary(step.function)}", *(f"\n:::   {line}" for line in lines),
+              file=gate.out, flush=True)
+        done += lines
     faults = hold_to(gate, done)
     for fault in faults:
         print(f"::: ledger: {fault}", file=gate.out)

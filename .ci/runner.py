@@ -8,6 +8,7 @@ import re
 import shlex
 import subprocess
 import sys
+import threading
 from pathlib import Path
 
 # Compiler, linker and clang-tidy warnings, and CMake's own of every kind
@@ -101,13 +102,19 @@ class Gate:
         lines = []
         with subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                               errors="replace", **options) as process:
+            # A command that outlives its bound is killed, however quiet.
+            bound = threading.Timer(timeout, process.kill) if timeout else None
+            if bound:
+                bound.start()
             if input is not None:
                 process.stdin.write(input)
                 process.stdin.close()
             for line in process.stdout:
                 self.out.write(line)
                 lines.append(line)
-            status = process.wait(timeout)
+            status = process.wait()
+            if bound:
+                bound.cancel()
         return status, "".join(lines), ""
 
     def tree_is_clean(self):

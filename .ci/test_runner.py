@@ -36,6 +36,11 @@ class Runner(unittest.TestCase):
                 real_gate().run(argv, timeout=10)
         self.assertEqual(real_gate().run(["echo", "passes"], timeout=10), "passes")
 
+    def test_a_command_that_outlives_its_bound_fails(self):
+        for show in (True, False):
+            with self.subTest(shown=show), self.assertRaises((runner.Failure, subprocess.TimeoutExpired)):
+                (real_gate().run if show else real_gate().read)(["sleep", "30"], timeout=1)
+
     def test_an_ignored_line_is_no_warning(self):
         self.assertEqual(real_gate().run(["echo", "3 warnings generated."], ignore=(lint.TIDY_NOISE,), timeout=10), "")
 

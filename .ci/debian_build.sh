@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the source release TARBALL as a Debian distributor does, in
 # WORKDIR: unpacked and committed into a packaging repository of its own
-# with a minimal debian/ folder (written here, for this check alone), then
+# with a minimal debian/ folder (made here from the templates in
+# debian/ beside this script, for this check alone), then
 # built by dpkg-buildpackage with dh's cmake build system, which configures
 # with Debian's build flags in obj-<triplet>/ inside the tree, exports
 # SOURCE_DATE_EPOCH and runs the project's test suite; then lintian, as
@@ -41,6 +42,7 @@ mkdir -p "$2"
 [[ -z $(ls -A "$2") ]] || fail "$2 is not empty: give a new or an empty folder"
 work=$(realpath "$2")
 tree=$work/stringa-$version
+templates=$(dirname "$(realpath "$0")")/debian
 git=(git -c user.name=Distributor -c user.email=distributor@example.org -c init.defaultBranch=main
     -c core.autocrlf=false)
 
@@ -57,61 +59,14 @@ echo "3.0 (quilt)" >"$tree/debian/source/format"
 readme_line=$(grep -m1 '^sudo apt-get update && sudo apt-get install -y ' "$tree/README.md") ||
     fail "the source release's README.md has no install line"
 build_depends=$(sed 's/.* install -y //; s/ /, /g' <<<"$readme_line")
-cat >"$tree/debian/control" <<EOF
-Source: stringa
-Section: utils
-Priority: optional
-Maintainer: Distributor <distributor@example.org>
-Build-Depends: debhelper-compat (= 13), $build_depends
-Standards-Version: 4.6.2
-Rules-Requires-Root: no
-
-Package: stringa
-Architecture: any
-Depends: \${misc:Depends}
-Description: measures a built-in text and reports in Italian
- stringa measures a short text built into it and prints in Italian how many
- characters the text holds and how many times one letter occurs in it.
-EOF
-# dh passes CMake variables that this project does not read (of package
-# registries and FetchContent), which CMake would warn of; a compiler
-# warning under Debian's build flags is an error, as in the presets. The
-# program is linked statically: the copyright file that the build installs
-# names what is linked into it, and dh_installdocs would put
-# debian/copyright over it.
-cat >"$tree/debian/rules" <<'EOF'
-#!/usr/bin/make -f
-include /usr/share/dpkg/architecture.mk
-
-%:
-	dh $@ --buildsystem=cmake
-
-override_dh_auto_configure:
-	dh_auto_configure -- --no-warn-unused-cli -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-
-execute_after_dh_installdocs:
-	install -m 644 obj-$(DEB_HOST_GNU_TYPE)/debian/copyright debian/stringa/usr/share/doc/stringa/copyright
-EOF
-chmod 755 "$tree/debian/rules"
-cat >"$tree/debian/changelog" <<EOF
-stringa ($version-1) unstable; urgency=medium
-
-  * Packaged from the source release.
-
- -- Distributor <distributor@example.org>  $(LC_ALL=C date -u -R)
-EOF
+sed "s/@BUILD_DEPENDS@/$build_depends/" "$templates/control.in" >"$tree/debian/control"
+install -m 755 "$templates/rules" "$tree/debian/rules"
+sed "s/@VERSION@/$version/; s/@DATE@/$(LC_ALL=C date -u -R)/" "$templates/changelog.in" >"$tree/debian/changelog"
 # The machine-readable format's line, as the release's own copyright file
 # gives it.
 grep -m1 '^Format: ' "$tree/packaging/debian/copyright.in" >"$tree/debian/copyright" ||
     fail "the source release's packaging/debian/copyright.in has no Format: line"
-cat >>"$tree/debian/copyright" <<'EOF'
-Upstream-Name: stringa
-Comment: The upstream's own licence is in LICENSE.
-
-Files: *
-Copyright: The stringa authors
-License: MIT
-EOF
+cat "$templates/copyright.in" >>"$tree/debian/copyright"
 sed 's/^$/./; s/^/ /' "$tree/LICENSE" >>"$tree/debian/copyright"
 step "git add of the debian/ folder" 60 "${git[@]}" -C "$tree" add debian
 step "committing the debian/ folder" 60 "${git[@]}" -C "$tree" commit -q -m "Add the packaging"

@@ -85,8 +85,7 @@ step() {
 }
 bounded() { timeout "$limit" "$@"; }
 # Runs the shell command $2 in the root as $1 (root or the user), with a
-# clean environment. The mounts are made in a mount namespace of its own,
-# so they go when the command ends, however it ends.
+# clean environment, in a mount namespace of its own (.ci/in_root.sh).
 in_root() {
     local who=$1 environment
     if [[ $who == root ]]; then
@@ -94,17 +93,8 @@ in_root() {
     else
         environment="HOME=$home PATH=/usr/local/bin:/usr/bin:/bin"
     fi
-    # shellcheck disable=SC2016 # expanded by the namespace's shell
-    timeout "$limit" unshare --mount --pid --fork --kill-child sh -c '
-        root=$1 cache=$2 who=$3 environment=$4 command=$5
-        mount -t proc proc "$root/proc" &&
-            mount -t sysfs sysfs "$root/sys" &&
-            mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" &&
-            mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx" &&
-            mount -t tmpfs tmpfs "$root/dev/shm" &&
-            mount --bind "$cache" "$root/var/cache/apt/archives" &&
-            exec chroot --userspec="$who:$who" "$root" env -i $environment sh -c "cd && $command"' \
-        sh "$root" "$cache" "$who" "$environment" "$2"
+    timeout "$limit" unshare --mount --pid --fork --kill-child "$project/.ci/in_root.sh" \
+        "$root" "$cache" "$who" "$environment" "$2"
 }
 
 quick_start=$(readme_quick_start "$project/README.md") ||
@@ -160,10 +150,8 @@ fi
 # The commit, as a bundle the user clones.
 timeout 300 git -C "$project" bundle create "$root/srv/stringa.bundle" HEAD >"$logs/bundle.log" 2>&1 ||
     fail "git bundle failed: $(cat "$logs/bundle.log")"
-# No service starts in the root, which has no init system: as in Debian's
-# own build chroots, a policy-rc.d says so to the packages that ask.
-printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-chmod 755 "$root/usr/sbin/policy-rc.d"
+# No service starts in the root, which has no init system.
+install -m 755 "$project/.ci/policy-rc.d" "$root/usr/sbin/policy-rc.d"
 timeout 60 chroot "$root" useradd --create-home --shell /bin/bash "$user"
 
 step install-line 1800 in_root root "${install_line//sudo /}"

@@ -2,10 +2,7 @@
 Python's own JSON parser (the gate reads the presets through CMake), and
 whether its distributor build ran under the conditions it promises.
 
-    ledger.py <CMakePresets.json> <README.md> <ledger> <conditions> <gate's uid>
-    ledger.py --expected <CMakePresets.json> <README.md>   (what a gate run as root does)
-
-The ledger holds one line for each thing the gate did, as it did it:
+The ledger is what the gate's steps returned, a line for each thing done:
     workflow <preset>        the workflow ran and passed
     rebuilt <configure>      a rebuild of the preset gave the same bytes
     varied <configure>       so did two more, varied by reprotest
@@ -17,15 +14,22 @@ The ledger holds one line for each thing the gate did, as it did it:
     front-door <codename>    README's Quick start passed as written in a bare
                              root of each Debian release that it names (as
                              root only)
+    source-release           the source release, made twice the same, built
+                             read-only by another user, gave the clone's packages
     debian-build             the source release passed its suite built by
                              dpkg-buildpackage, and its .deb lintian
-The conditions are "name=value" lines that the distributor build observed.
-Prints each thing missing and exits 1 when anything is.
+    release-rehearsal        CONTRIBUTING's release steps made a release
+                             that names its version and commit
+    apt-release-rehearsal    CONTRIBUTING's command made the APT repository
+                             of every .deb, dated by the commit
+    zips <one> <other>       the zips of a target by two compilers (mingw
+                             toolchains) hold the same but exe and compiler
+    observed <name>=<value>  a condition that the distributor build observed
 """
 
 import json
+import os
 import re
-import sys
 
 
 def configure_presets(presets):
@@ -61,9 +65,9 @@ def readme_releases(readme):
     return re.findall(r"Debian \d+ \(([a-z]+)\)", quick_start)
 
 
-def expected(presets, readme, gate_uid="0"):
-    lines = ["debian-build"]
-    if gate_uid == "0":
+def expected(presets, readme, as_root=True):
+    lines = ["source-release", "debian-build", "release-rehearsal", "apt-release-rehearsal"]
+    if as_root:
         lines.append("apt-in-debian")
         lines += [f"front-door {codename}" for codename in readme_releases(readme)]
     for workflow in presets.get("workflowPresets", []):
@@ -81,10 +85,13 @@ def expected(presets, readme, gate_uid="0"):
             lines.append(f"apt-repository {configure}")
             if configure != "release":
                 lines.append(f"package-checks {configure}")
+    windows = sorted(workflow["steps"][0]["name"] for workflow in presets.get("workflowPresets", [])
+                     if "mingw" in (resolved(presets, workflow["steps"][0]["name"], "toolchainFile") or ""))
+    lines += [f"zips {one} {other}" for index, one in enumerate(windows) for other in windows[index + 1:]]
     return lines
 
 
-def condition_faults(conditions, gate_uid):
+def condition_faults(conditions, as_root):
     observed = dict(line.split("=", 1) for line in conditions if "=" in line)
     faults = []
     if observed.get("tree-writable") != "no":
@@ -96,38 +103,25 @@ def condition_faults(conditions, gate_uid):
         faults.append(f"the source release's path has no letter outside ASCII: {path}")
     if observed.get("umask") != "0077":
         faults.append(f"the distributor build ran under umask {observed.get('umask')}, not 0077")
-    if gate_uid == "0" and observed.get("uid") in (None, "0"):
+    if as_root and observed.get("uid") in (None, "0"):
         faults.append("the distributor build ran as root, the gate's own user")
     if observed.get("home") in (None, "", observed.get("gate-home")):
         faults.append("the distributor build ran in the gate's own home")
     return faults
 
 
-def main(arguments):
-    if arguments[:1] == ["--expected"] and len(arguments) == 3:
-        with open(arguments[1], encoding="utf-8") as presets, open(arguments[2], encoding="utf-8") as readme:
-            print("\n".join(expected(json.load(presets), readme.read())))
-        return 0
-    if len(arguments) != 5:
-        sys.exit(__doc__)
-    with open(arguments[0], encoding="utf-8") as file:
-        presets = json.load(file)
-    with open(arguments[1], encoding="utf-8") as file:
-        readme = file.read()
+def faults(presets, readme, as_root, gate_home, done):
+    """What the ledger done lacks of what the presets and README ask, and
+    each condition of the distributor build lost."""
     if not readme_releases(readme):
-        print(f"{arguments[1]}: its Quick start names no Debian release as 'Debian <number> (<codename>)'")
-        return 1
-    with open(arguments[2], encoding="utf-8") as file:
-        done = {line.strip() for line in file}
-    with open(arguments[3], encoding="utf-8") as file:
-        conditions = [line.rstrip("\n") for line in file]
-    gate_uid = arguments[4]
-    faults = [f"the gate did not do: {line}" for line in expected(presets, readme, gate_uid) if line not in done]
-    faults += condition_faults(conditions, gate_uid)
-    for fault in faults:
-        print(fault)
-    return 1 if faults else 0
+        return ["README.md's Quick start names no Debian release as 'Debian <number> (<codename>)'"]
+    found = [f"the gate did not do: {line}" for line in expected(presets, readme, as_root) if line not in done]
+    conditions = [line.split(" ", 1)[1] for line in done if line.startswith("observed ")]
+    return found + condition_faults(conditions + [f"gate-home={gate_home}"], as_root)
 
 
-if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+def ledger(gate, done):
+    """What the steps returned is all that CMakePresets.json asks, under all the distributor build's conditions."""
+    presets = json.loads((gate.tree / "CMakePresets.json").read_text(encoding="utf-8"))
+    readme = (gate.tree / "README.md").read_text(encoding="utf-8")
+    return faults(presets, readme, gate.is_root, os.environ.get("HOME", ""), done)

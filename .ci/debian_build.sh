@@ -90,7 +90,7 @@ changes=$(git -C "$tree" status --porcelain --untracked-files=all)
 debs=("$work"/*.deb)
 [[ -f $work/stringa_$version-1_$(dpkg-architecture -qDEB_HOST_ARCH).deb ]] ||
     fail "dpkg-buildpackage made no stringa_$version-1_<architecture>.deb in $work: ${debs[*]##*/}"
-# As strict as tests/package/lintian.cmake, but for the tag of a first
+# As strict as tests/package/lintian.py, but for the tag of a first
 # upload to Debian's archive that closes no bug: the changelog above is
 # this check's own, not an upload.
 step "lintian" 300 env -C "$work" lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \

@@ -8,9 +8,9 @@ import re
 
 from builds import packing
 
-# The C++ that clang-format checks, and the files whose compile commands clang-tidy follows.
-FORMATTED = ["src/*.cpp", "src/*.h", "tests/unit/*.cpp", "tests/unit/*.h", "tests/unit/known_bad/*.cpp",
-             "tests/program/known_bad/*.cpp", "tests/windows/known_bad/*.cpp", "bench/*.cpp", "bench/*.h", "bench/*.c"]
+# clang-format checks every tracked C and C++ file; clang-tidy these,
+# whose compile commands it follows.
+FORMATTED = (".cpp", ".h", ".c")
 TIDIED = ["src/*.cpp", "tests/unit/*.cpp", "tests/program/known_bad/*.cpp", "bench/*.cpp"]
 # The counting loop compiles otherwise for other processors (on 32-bit x86,
 # a second version for SSE2): it is checked as each Linux target compiles it.
@@ -40,6 +40,10 @@ def shell_scripts(gate):
     return [name for name in tracked(gate) if (gate.tree / name).is_file() and is_shell_script(gate.tree / name)]
 
 
+def c_and_cpp_files(gate):
+    return [name for name in tracked(gate) if name.endswith(FORMATTED)]
+
+
 def python_files(gate):
     return [name for name in tracked(gate) if name.endswith(".py")]
 
@@ -64,7 +68,7 @@ def check_python(gate, files):
 
 def clang_format(gate):
     """The project's C++ is formatted as .clang-format says."""
-    check_format(gate, matching(gate, FORMATTED))
+    check_format(gate, c_and_cpp_files(gate))
     return []
 
 

@@ -5,11 +5,11 @@ map), each as DEP-5 names it: a licence of code the program does not hold
 (soft-fp on armhf) is as wrong as one left out. The names are mapped from
 SPDX by this check's own table."""
 
-import json
 import re
 from pathlib import Path
 
 import checker
+import packages
 from checker import KnownBad, Unchanged, with_values
 
 DEP5_OF_SPDX = {
@@ -30,12 +30,8 @@ def arguments(parser):
 
 
 def bill_licences(args):
-    bills = sorted(args.package_dir.glob("*.deb.cdx.json"))
-    if len(bills) != 1:
-        raise SystemExit(f"{args.package_dir} holds {len(bills)} bills of a .deb, not one")
-    bill = json.loads(bills[0].read_text(encoding="utf-8"))
     return sorted((c.get("name"), c["licenses"][0]["expression"])
-                  for c in bill.get("components", []) if c.get("type") == "library")
+                  for c in packages.deb_bill_components(args.package_dir) if c.get("type") == "library")
 
 
 def header_licences(copyright):

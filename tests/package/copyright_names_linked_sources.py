@@ -3,11 +3,11 @@ sources that the .deb's bill of materials names for the components linked
 in (which the bill's own check holds to the link map), each as "apt-get
 source" takes it: <source>=<version>."""
 
-import json
 import re
 from pathlib import Path
 
 import checker
+import packages
 from checker import KnownBad, Unchanged, with_values
 
 SOURCE = re.compile(r"[a-z0-9][a-z0-9.+-]+=[0-9][A-Za-z0-9.+~:-]*[A-Za-z0-9+~]")
@@ -23,11 +23,8 @@ def arguments(parser):
 
 
 def bill_sources(args):
-    bills = sorted(args.package_dir.glob("*.deb.cdx.json"))
-    if len(bills) != 1:
-        raise SystemExit(f"{args.package_dir} holds {len(bills)} bills of a .deb, not one")
     found = set()
-    for component in json.loads(bills[0].read_text(encoding="utf-8")).get("components", []):
+    for component in packages.deb_bill_components(args.package_dir):
         purl = re.match(r"pkg:deb/[^/]+/([^@]+)@([^?]+)", component.get("purl", ""))
         if component.get("type") == "library" and purl:
             found.add(f"{purl[1]}={purl[2]}".replace("%2B", "+"))

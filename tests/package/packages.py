@@ -4,6 +4,7 @@ cases, copies of them with one thing changed. A .deb is read and remade
 by dpkg-deb, a tarball by tarfile, a zip by zipfile."""
 
 import io
+import json
 import os
 import shutil
 import stat
@@ -175,6 +176,14 @@ def remade_zip(package, change):
 
 def _zip_shape(info, data):
     return info.filename, info.external_attr, data
+
+
+def deb_bill_components(package_dir):
+    """The components of the one .deb's bill of materials in package_dir."""
+    bills = sorted(Path(package_dir).glob("*.deb.cdx.json"))
+    if len(bills) != 1:
+        raise SystemExit(f"{package_dir} holds {len(bills)} bills of a .deb, not one")
+    return json.loads(bills[0].read_text(encoding="utf-8")).get("components", [])
 
 
 def package_dir_argument(parser):

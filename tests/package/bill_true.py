@@ -707,7 +707,9 @@ KNOWN_BAD = [
         planted_copy(first(libraries(bill), "library"), name="planted"))),
         fact="components", change="added",
         expect=r"names the components \['planted'\], which the link map does not show linked in"),
-    KnownBad("ComponentDropped", first_bill(lambda bill, others: remove_library(bill, last(libraries(bill), "library"))),
+    # (Another library than the demangler, whose case is its own.)
+    KnownBad("ComponentDropped", first_bill(lambda bill, others: remove_library(bill, last(
+        [library for library in libraries(bill) if library.get("name") != "libiberty"], "library but libiberty"))),
              fact="components", change="removed",
              expect=r"leaves out the components \['(?!libiberty')[^']+'\], which the link map shows linked in"),
     KnownBad("ComponentRenamed", first_bill(lambda bill, others: set_key(

@@ -30,7 +30,8 @@ and ends with `checker.main(__name__)`. Run
 
 A case whose check has facts() proves itself first: the known-bad input
 must differ from the real one in exactly the fact it names, in the way it
-names, or the case fails, naming what else changed.
+names, or the case fails, naming what else changed (see change_made: a
+fact may be one value, a list, or a table of entries).
 """
 
 import argparse

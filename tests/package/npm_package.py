@@ -18,6 +18,7 @@ import tarfile
 from pathlib import Path
 
 import checker
+import packages
 from checker import KnownBad, with_values
 
 
@@ -76,7 +77,7 @@ def check(args):
     shutil.rmtree(unpacked, ignore_errors=True)
     with tarfile.open(tarball) as archive:
         members = [m for m in archive.getmembers() if m.name == folder or m.name.startswith(folder + "/")]
-        archive.extractall(unpacked, members=members)
+        packages.extract_tar(archive, unpacked, members)
     (unpacked / folder).rename(output)
     shutil.rmtree(unpacked)
     return []

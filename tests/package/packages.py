@@ -178,6 +178,16 @@ def _zip_shape(info, data):
     return info.filename, info.external_attr, data
 
 
+def extract_tar(archive, into, members=None):
+    """archive.extractall() as tar itself unpacks: with the "tar" filter
+    where this Python has the filters (3.12 on warns without one), and as
+    before them where it has none (Debian 12's 3.11)."""
+    if hasattr(tarfile, "tar_filter"):
+        archive.extractall(into, members=members, filter="tar")
+    else:
+        archive.extractall(into, members=members)
+
+
 def deb_bill_components(package_dir):
     """The components of the one .deb's bill of materials in package_dir."""
     bills = sorted(Path(package_dir).glob("*.deb.cdx.json"))

@@ -20,6 +20,7 @@ from pathlib import Path
 from typing import Optional
 
 import checker
+import packages
 
 GIT = ["git", "-c", "user.name=stringa", "-c", "user.email=stringa@example.org", "-c", "init.defaultBranch=main",
        "-c", "core.autocrlf=false"]
@@ -148,7 +149,7 @@ def release(origin, into):
                     "-P", str(sources.path / "cmake" / "make_source_release.cmake")], check=True)
     into.mkdir(parents=True, exist_ok=True)
     with tarfile.open(origin.work / "stringa-tested.tar.gz") as archive:
-        archive.extractall(into)
+        packages.extract_tar(archive, into)
     sources.path = into / "stringa-tested"
     return sources
 

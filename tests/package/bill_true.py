@@ -42,7 +42,6 @@ import io
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tarfile
@@ -51,6 +50,7 @@ import zipfile
 from pathlib import Path
 
 import checker
+import packages
 from checker import KnownBad, Unchanged, Version, with_values
 from debian_origin import linked_files, os_release, owner_of, package_fields, upstream
 from license_expression import get_spdx_licensing
@@ -248,9 +248,6 @@ def program_bytes(package, path):
     return tarfile.open(package).extractfile(path).read()
 
 
-def the_packages(folder):
-    return sorted(p for p in folder.iterdir() if re.search(r"\.(deb|zip|tar\.gz)$", p.name))
-
 
 def libraries(bill):
     return [c for c in bill.get("components", []) if c.get("type") == "library"]
@@ -278,11 +275,11 @@ def check(args):
     licensing = get_spdx_licensing()
     components = expected_components(args, distribution, faults)
     built_by = expected_tools(args, distribution)
-    packages = the_packages(args.package_dir)
-    if not packages:
+    found = packages.the_packages(args.package_dir)
+    if not found:
         faults.append(f"{args.package_dir} holds no package")
     serials = set()
-    for package in packages:
+    for package in found:
         where = package.name + ".cdx.json"
         bill_path = package.with_name(where)
         if not bill_path.exists():
@@ -445,7 +442,7 @@ def facts(args):
         "components": components,
         "tools": tool_entries,
         "other components": others,
-        "packages": [(p.name, hashlib.sha256(p.read_bytes()).hexdigest()) for p in the_packages(args.package_dir)],
+        "packages": [(p.name, hashlib.sha256(p.read_bytes()).hexdigest()) for p in packages.the_packages(args.package_dir)],
         "files linked in": sorted(set(linked_files(args.map))),
         "component table": args.components.read_text(encoding="utf-8").splitlines(),
         "version given": version_of(args.version),
@@ -461,11 +458,7 @@ def bills_changed(change, first_only):
     """A maker: a copy of the packages and their bills, the first bill (or
     each) changed by change(bill, the other bills)."""
     def make(args, work):
-        folder = work / "packages"
-        folder.mkdir()
-        for path in args.package_dir.iterdir():
-            if path.is_file():
-                shutil.copyfile(path, folder / path.name)
+        folder = packages.copy_packages(args.package_dir, work)
         paths = sorted(folder.glob("*.cdx.json"))
         if not paths:
             raise Unchanged(f"{args.package_dir} holds no bill")

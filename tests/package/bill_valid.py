@@ -11,6 +11,7 @@ import sys
 from pathlib import Path
 
 import checker
+import packages
 import jsonschema
 from checker import KnownBad, Unchanged, with_values
 
@@ -25,9 +26,6 @@ def arguments(parser):
     parser.add_argument("--package-dir", type=Path, required=True)
     parser.add_argument("--schema-dir", type=Path, required=True, help="res/schema of @cyclonedx/cyclonedx-library")
 
-
-def the_packages(folder):
-    return sorted(p for p in folder.iterdir() if p.name.endswith((".deb", ".zip", ".tar.gz")))
 
 
 def load_schemas(folder):
@@ -90,9 +88,9 @@ def check(args):
     store = load_schemas(args.schema_dir)
     if not store:
         return [f"{args.schema_dir} holds no schema"]
-    packages = the_packages(args.package_dir)
-    faults = [] if packages else ["holds no package"]
-    for package in packages:
+    found = packages.the_packages(args.package_dir)
+    faults = [] if found else ["holds no package"]
+    for package in found:
         bill = package.with_name(package.name + ".cdx.json")
         if not bill.exists():
             faults.append(f"{package.name} has no bill of materials beside it, {bill.name}")
@@ -117,7 +115,7 @@ def leaves(value, path=""):
 
 def facts(args):
     return {
-        "packages": [package.name for package in the_packages(args.package_dir)],
+        "packages": [package.name for package in packages.the_packages(args.package_dir)],
         "bills": {bill.name: leaves(json.loads(bill.read_text(encoding="utf-8")))
                   for bill in sorted(args.package_dir.glob("*.cdx.json"))},
         "schemas": sorted(path.name for path in args.schema_dir.glob("*.schema.json")),

@@ -3,7 +3,7 @@ nothing else."""
 
 import checker
 import packages
-from checker import KnownBad, with_values
+from checker import KnownBad
 
 
 def arguments(parser):
@@ -25,35 +25,25 @@ def check(args):
     return []
 
 
-def the_program_alone(args, work):
-    copy = packages.copy_packages(args.package_dir, work)
-
-    def change(tree):
-        program = tree / "usr/bin/stringa"
-        others = [path for path in (tree / "usr").rglob("*") if path.is_file() and path != program]
-        if not others:
-            raise checker.Unchanged("the .deb holds the program alone already")
-        for path in others:
-            path.unlink()
-    packages.remade_deb(packages.the_package(copy, "*.deb"), change)
-    return with_values(args, package_dir=copy)
+def the_program_alone(tree):
+    program = tree / "usr/bin/stringa"
+    others = [path for path in (tree / "usr").rglob("*") if path.is_file() and path != program]
+    if not others:
+        raise checker.Unchanged("the .deb holds the program alone already")
+    for path in others:
+        path.unlink()
 
 
-def another_file(args, work):
-    copy = packages.copy_packages(args.package_dir, work)
-
-    def change(tree):
-        planted = tree / "usr/share/doc/stringa/planted.txt"
-        planted.write_text("planted\n", encoding="utf-8")
-        planted.chmod(packages.FILE_MODE)
-    packages.remade_deb(packages.the_package(copy, "*.deb"), change)
-    return with_values(args, package_dir=copy)
+def another_file(tree):
+    planted = tree / "usr/share/doc/stringa/planted.txt"
+    planted.write_text("planted\n", encoding="utf-8")
+    planted.chmod(packages.FILE_MODE)
 
 
 KNOWN_BAD = [
-    KnownBad("ADebOfTheProgramAlone", the_program_alone, fact="files", change="removed",
+    KnownBad("ADebOfTheProgramAlone", packages.deb_changed(the_program_alone), fact="files", change="removed",
              expect=r"\Ait holds:\nbin/stringa\nnot:\n"),
-    KnownBad("ADebWithAnotherFile", another_file, fact="files", change="added",
+    KnownBad("ADebWithAnotherFile", packages.deb_changed(another_file), fact="files", change="added",
              expect=r"\Ait holds:\n(.*\n)*share/doc/stringa/planted\.txt\n(.*\n)*not:\n"),
 ]
 

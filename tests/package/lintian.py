@@ -7,7 +7,7 @@ import tempfile
 
 import checker
 import packages
-from checker import KnownBad, with_values
+from checker import KnownBad
 
 COPYRIGHT = "usr/share/doc/stringa/copyright"
 
@@ -48,33 +48,23 @@ def check(args):
     return []
 
 
-def without_its_copyright(args, work):
-    copy = packages.copy_packages(args.package_dir, work)
-
-    def change(tree):
-        (tree / COPYRIGHT).unlink()
-        md5sums = tree / "DEBIAN/md5sums"
-        md5sums.write_text(checker.sub(rf"^[0-9a-f]+  {COPYRIGHT}\n", "", md5sums.read_text(encoding="utf-8"),
-                                       flags=re.MULTILINE), encoding="utf-8")
-    packages.remade_deb(packages.the_package(copy, "*.deb"), change)
-    return with_values(args, package_dir=copy)
+def without_its_copyright(tree):
+    (tree / COPYRIGHT).unlink()
+    md5sums = tree / "DEBIAN/md5sums"
+    md5sums.write_text(checker.sub(rf"^[0-9a-f]+  {COPYRIGHT}\n", "", md5sums.read_text(encoding="utf-8"),
+                                   flags=re.MULTILINE), encoding="utf-8")
 
 
-def priority_extra(args, work):
-    copy = packages.copy_packages(args.package_dir, work)
-
-    def change(tree):
-        control = tree / "DEBIAN/control"
-        control.write_text(checker.sub(r"^Priority: .*$", "Priority: extra", control.read_text(encoding="utf-8"),
-                                       flags=re.MULTILINE), encoding="utf-8")
-    packages.remade_deb(packages.the_package(copy, "*.deb"), change)
-    return with_values(args, package_dir=copy)
+def priority_extra(tree):
+    control = tree / "DEBIAN/control"
+    control.write_text(checker.sub(r"^Priority: .*$", "Priority: extra", control.read_text(encoding="utf-8"),
+                                   flags=re.MULTILINE), encoding="utf-8")
 
 
 KNOWN_BAD = [
-    KnownBad("ADebWithoutItsCopyright", without_its_copyright, fact="files", change="removed",
+    KnownBad("ADebWithoutItsCopyright", packages.deb_changed(without_its_copyright), fact="files", change="removed",
              expect=r"(^|\n)E: stringa: no-copyright-file"),
-    KnownBad("ADebWithAWarningAlone", priority_extra, fact="Priority field", change="changed",
+    KnownBad("ADebWithAWarningAlone", packages.deb_changed(priority_extra), fact="Priority field", change="changed",
              # that warning, and no other error or warning
              expect=r"\Alintian exited with [0-9]+:\n(?:(?![EW]: ).*\n)*"
                     r"W: stringa: priority-extra-is-replaced-by-priority-optional\n(?:(?![EW]: ).*\n)*\Z"),

@@ -12,14 +12,13 @@ the code that made them:
   link map shows linked in; without it, neither field is there."""
 
 import io
-import os
 import re
-import shutil
 import subprocess
 import tarfile
 from pathlib import Path
 
 import checker
+import packages
 from checker import KnownBad, Unchanged, with_values
 from debian_origin import linked_files, owner_of, package_fields
 from elftools.common.exceptions import ELFError
@@ -36,9 +35,6 @@ def arguments(parser):
     parser.add_argument("--program", type=Path, required=True, help="the program as built, before it is stripped")
     parser.add_argument("--objcopy", required=True, help="the build's objcopy, which reads its programs")
 
-
-def the_packages(folder):
-    return sorted(folder.glob("*.deb")) + sorted(folder.glob("*.tar.gz"))
 
 
 def deb_tree(deb):
@@ -105,10 +101,10 @@ def stripped_faults(where, path, elf):
 def check(args):
     faults = []
     expected = linked_sources(args.map, faults) if args.static else []
-    packages = the_packages(args.package_dir)
-    if not packages:
+    found = packages.the_packages(args.package_dir)
+    if not found:
         faults.append(f"{args.package_dir} holds no .deb and no tarball")
-    for package in packages:
+    for package in found:
         where = package.name
         if package.name.endswith(".deb"):
             size, kib = field(package, "Installed-Size"), files_kib(package)
@@ -140,7 +136,7 @@ def sections_of(package):
 
 def facts(args):
     debs, tarballs = {}, {}
-    for package in the_packages(args.package_dir):
+    for package in packages.the_packages(args.package_dir):
         if package.name.endswith(".deb"):
             size = field(package, "Installed-Size")
             debs[package.name] = {
@@ -159,31 +155,16 @@ def facts(args):
     }
 
 
-def copied_packages(args, work):
-    folder = work / "packages"
-    folder.mkdir()
-    for path in args.package_dir.iterdir():
-        if path.is_file():
-            shutil.copyfile(path, folder / path.name)
-    return folder
-
-
 def each_deb(change):
-    """A maker: the packages, each .deb unpacked, changed by change(tree,
-    args) and packed again."""
+    """A maker: the packages, each .deb remade with what change(tree, args)
+    does to its unpacked tree."""
     def make(args, work):
-        folder = copied_packages(args, work)
+        folder = packages.copy_packages(args.package_dir, work)
         debs = sorted(folder.glob("*.deb"))
         if not debs:
             raise Unchanged(f"{args.package_dir} holds no .deb")
         for deb in debs:
-            tree = work / "tree"
-            checker.run(["dpkg-deb", "-R", str(deb), str(tree)], check=True)
-            # dpkg-deb builds only from a control folder that all may read.
-            os.chmod(tree / "DEBIAN", 0o755)
-            change(tree, args)
-            checker.run(["dpkg-deb", "--root-owner-group", "--build", str(tree), str(deb)], check=True)
-            shutil.rmtree(tree)
+            packages.remade_deb(deb, lambda tree: change(tree, args))
         return with_values(args, package_dir=folder)
     return make
 
@@ -210,20 +191,14 @@ def a_debugging_section(tree, args):
 
 
 def unstripped_tarball(args, work):
-    folder = copied_packages(args, work)
+    folder = packages.copy_packages(args.package_dir, work)
     tarballs = sorted(folder.glob("*.tar.gz"))
     if not tarballs:
         raise Unchanged(f"{args.package_dir} holds no tarball")
     unstripped = args.program.read_bytes()
     for path in tarballs:
-        with tarfile.open(path) as source:
-            members = [(entry, source.extractfile(entry).read() if entry.isfile() else None)
-                       for entry in source.getmembers()]
-        with tarfile.open(path, "w:gz") as target:
-            for entry, data in members:
-                if re.fullmatch(r"[^/]+/bin/stringa", entry.name):
-                    entry.size, data = len(unstripped), unstripped
-                target.addfile(entry, io.BytesIO(data) if data is not None else None)
+        packages.remade_tarball(path, lambda member, data: [
+            (member, unstripped if re.fullmatch(r"[^/]+/bin/stringa", member.name) else data)])
     return with_values(args, package_dir=folder)
 
 

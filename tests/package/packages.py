@@ -200,6 +200,16 @@ def package_dir_argument(parser):
     parser.add_argument("--package-dir", type=Path, required=True, help="the folder that cpack made the packages in")
 
 
+def deb_changed(change):
+    """A maker: a copy of the packages, the .deb remade with what
+    `change(tree)` does to its unpacked tree."""
+    def make(args, work):
+        copy = copy_packages(args.package_dir, work)
+        remade_deb(the_package(copy, "*.deb"), change)
+        return checker.with_values(args, package_dir=copy)
+    return make
+
+
 def with_deb_program_changed(package_dir, work, change):
     """A copy of the packages of `package_dir` in `work`, its .deb remade
     with its usr/bin/stringa as `change(path)` leaves it (its mode kept)."""

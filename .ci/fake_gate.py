@@ -40,11 +40,15 @@ def write(path, data):
 
 
 def windows_zip(path, compiler):
+    """A zip as cpack makes it: one folder named as the zip is, whose
+    README.txt names the zip and the compiler."""
     path.parent.mkdir(parents=True, exist_ok=True)
+    own = path.name.removesuffix(".zip")
     with zipfile.ZipFile(path, "w") as archive:
-        for name, data in [("stringa/NOTICES.txt", "notices\n"),
-                           ("stringa/README.txt", f"Built with:\r\n  Compiler:   {compiler}\r\n  CMake: 3\r\n"),
-                           ("stringa/stringa.exe", f"exe by {compiler}")]:
+        for name, data in [(f"{own}/NOTICES.txt", "notices\n"),
+                           (f"{own}/README.txt", f"Check {own}.zip.\r\nBuilt with:\r\n  Compiler:   {compiler}\r\n"
+                                                 "  CMake: 3\r\n"),
+                           (f"{own}/stringa.exe", f"exe by {compiler}")]:
             archive.writestr(zipfile.ZipInfo(name, (2026, 1, 1, 0, 0, 0)), data)
 
 
@@ -62,7 +66,7 @@ def make_builds(tree, builds, elsewhere):
         if "-fsanitize" in flags:
             continue
         if windows:
-            windows_zip(folder / f"package/stringa-{VERSION}-win32.zip", configure)
+            windows_zip(folder / f"package/stringa-{VERSION}-{configure}.zip", configure)
             write(folder / "stringa.exe", f"exe of {configure}")
         else:
             write(folder / f"package/stringa_{VERSION}_{configure}.deb", f"deb of {configure}")

@@ -209,9 +209,21 @@ class Builds(FixtureTest):
 
     def test_zips_that_differ_beyond_the_compiler(self):
         def planted(fixture):
-            fake_gate.windows_zip(fixture.build("windows-x86-clang") / "package/stringa-1.0.0-win32.zip", "x\n  CMake: 4")
-        self.assert_fails(step_named("zips"), "stringa/README.txt differs", change=planted)
+            fake_gate.windows_zip(fixture.build("windows-x86-clang") / "package/stringa-1.0.0-windows-x86-clang.zip",
+                                  "x\n  CMake: 4")
+        self.assert_fails(step_named("zips"), "<zip>/README.txt differs", change=planted)
         self.assertEqual(self.run_step(step_named("zips"))[0], ["zips windows-x86 windows-x86-clang"])
+
+    def test_zips_of_one_name(self):
+        def one_name(fixture):
+            package = fixture.build("windows-x86-clang") / "package"
+            (package / "stringa-1.0.0-windows-x86-clang.zip").rename(package / "stringa-1.0.0-windows-x86.zip")
+        self.assert_fails(step_named("zips"), "both named stringa-1.0.0-windows-x86.zip", change=one_name)
+
+    def test_a_second_zip(self):
+        def second(fixture):
+            fake_gate.windows_zip(fixture.build("windows-x86-clang") / "package/stringa-1.0.0-win32.zip", "clang")
+        self.assert_fails(step_named("zips"), "should make one zip each", change=second)
 
     def test_benchmarks_run_where_the_cache_asks(self):
         def off(fixture):

@@ -36,6 +36,7 @@ VOUCHERS = {
     "release-rehearsal": r"^cmake --build \S*/release-rehearsal/build/release --target source_release$",
     "apt-repository": r"^tests/apt/check_repository.sh .*/{}/package/\S*\.deb",
     "apt-in-debian": r"^tests/apt/check_repository.sh ",
+    "release-collected": r"^sha256sum -c --strict SHA256SUMS$",
     "apt-release-rehearsal": r"^bash -c .*packaging/apt/make_repository.sh --sign-with FINGERPRINT ",
     "front-door": r"^\.ci/front_door\.sh {} ",
 }
@@ -289,6 +290,41 @@ class Release(FixtureTest):
             fixture.release_date = "Thu, 01 Jan 2026 00:00:01 UTC"
         self.assert_fails(step_named("apt-release-rehearsal"), "not dated Thu, 01 Jan 2026 00:00:00 UTC",
                           change=planted)
+
+    def test_the_collected_release_is_what_ships(self):
+        done, fixture = self.run_step(step_named("collect-release"))
+        collected = sorted(path.name for path in (fixture.scratch / "collect-release/release-rehearsed").iterdir())
+        self.assertIn("stringa-1.0.0-windows-x86.zip.cdx.json", collected)
+        self.assertIn("stringa_1.0.0_linux-armhf.deb.sha256", collected)
+        self.assertIn("stringa-1.0.0.tar.gz.sha256", collected)
+        self.assertFalse([name for name in collected if "clang" in name or "sanitize" in name], collected)
+
+    def test_a_collected_release_with_a_file_that_does_not_ship(self):
+        def planted(fixture):
+            fixture.collected_also = [fixture.build("windows-x86-clang") / "package/stringa-1.0.0-windows-x86-clang.zip"]
+        self.assert_fails(step_named("collect-release"), r"collected \['stringa-1.0.0-windows-x86-clang.zip'\] beyond",
+                          change=planted)
+
+    def test_a_collected_release_that_lacks_a_file(self):
+        def planted(fixture):
+            # Packed after the collecting: the folder holds it, the collection not.
+            fixture.collected_also = []
+            original = fixture.answer
+
+            def answer(argv, options):
+                output = original(argv, options)
+                if "collect_release.cmake" in " ".join(argv):
+                    fake_gate.write(fixture.build("linux-armhf") / "package/late.deb", "late")
+                return output
+            fixture.answer = answer
+        self.assert_fails(step_named("collect-release"), r"left out \['late.deb'\]", change=planted)
+
+    def test_a_collecting_command_not_in_contributing(self):
+        def planted(fixture):
+            text = (TREE / "CONTRIBUTING.md").read_text(encoding="utf-8")
+            fixture.tree = self.work / "contributing"
+            fake_gate.write(fixture.tree / "CONTRIBUTING.md", text.replace("-P cmake/collect_release.cmake", "-P x"))
+        self.assert_fails(step_named("collect-release"), "CONTRIBUTING.md gives no command", change=planted)
 
     def test_the_front_door_as_root_alone(self):
         done, fixture = self.run_step(step_named("front-door"), is_root=False)

@@ -1,5 +1,7 @@
 """README.txt's Windows commands for checking the download, which cannot
-run here, held part by part to the facts they rely on: each names a file
+run here, held part by part to the facts they rely on (or, with
+--readme, those of README.md's section for Windows, each a `code` span,
+with `<version>` filled in as the user fills it in): each names a file
 that the user has (the zip it is in, the .sha256 beside it, or a file the
 zip holds), asks for the algorithm of the .sha256 and the bill (SHA-256),
 and PowerShell's compares the zip's hash with the word of the .sha256 that
@@ -8,12 +10,12 @@ holds it (read as sha256sum -c reads it)."""
 import hashlib
 import json
 import re
+from pathlib import Path
 
 import checker
 import packages
 from checker import KnownBad, with_values
 
-SUBJECT = "packaging/windows/README.txt.in"
 ZIP_LINE = re.compile(r"^ *\$zip = '([^']*)' *$", re.MULTILINE)
 COMPARE_LINE = re.compile(r"^ *\(Get-FileHash \$zip(?: -Algorithm (\S+))?\)\.Hash -eq "
                           r"\(-split \(Get-Content \"\$zip([^\"]*)\"\)\)\[(\d+)\] *$", re.MULTILINE)
@@ -26,6 +28,12 @@ GET_FILEHASH_DEFAULT = "SHA256"
 
 def arguments(parser):
     packages.package_dir_argument(parser)
+    parser.add_argument("--readme", type=Path, help="README.md, to check its commands in place of README.txt's")
+    parser.add_argument("--version", help="the project's, from CMakeLists.txt, for README.md's <version>")
+
+
+def subject(args):
+    return str(args.readme) if args.readme else "packaging/windows/README.txt.in"
 
 
 def the_zip(args):
@@ -33,7 +41,15 @@ def the_zip(args):
 
 
 def readme(args):
+    """The text whose lines are the commands: README.txt's, or the code
+    spans of README.md's section for Windows, one a line."""
     package = the_zip(args)
+    if args.readme:
+        section = args.readme.read_text(encoding="utf-8").partition("\n### Windows\n")[2].partition("\n### ")[0]
+        spans = re.findall(r"`([^`\n]+)`", section)
+        # Any Windows zip as README.md names the one that ships.
+        shipped = re.sub(r"-windows-x86[^.]*\.zip$", "-windows-x86.zip", package.name)
+        return "\n".join(spans).replace(shipped.replace(args.version, "<version>", 1), package.name)
     text = packages.member_bytes(package, f"{packages.archive_folder(package)}/README.txt").decode("utf-8")
     return text.replace("\r\n", "\n")
 
@@ -125,27 +141,50 @@ def readme_changed(old, new, count=1):
     return make
 
 
+def readme_md_changed(old, new, count=1):
+    """README.md, changed."""
+    def make(args, work):
+        changed = work / "README.md"
+        changed.write_text(checker.sub(old, new, args.readme.read_text(encoding="utf-8"), count=count), encoding="utf-8")
+        return with_values(args, readme=changed)
+    return make
+
+
+TXT, MD = ("readme-txt",), ("readme-md",)
 KNOWN_BAD = [
     KnownBad("APowerShellComparisonOfTheSecondWord", readme_changed(r"(Get-Content \"\$zip\.sha256\"\)\)\[)0\]", r"\g<1>1]"),
-             fact="PowerShell's comparisons", change="renamed",
+             fact="PowerShell's comparisons", change="renamed", when=TXT,
              expect=r"\APowerShell's comparison reads word 1 of stringa-\S+\.zip\.sha256, 'stringa-\S+\.zip', "
                     r"not the zip's SHA-256, word 0\Z"),
     KnownBad("ACertutilLineAskingSha1", readme_changed(lambda package: rf"(certutil -hashfile {re.escape(package.name)}) SHA256",
                                                        r"\1 SHA1"),
-             fact="certutil's hashes", change="renamed",
+             fact="certutil's hashes", change="renamed", when=TXT,
              expect=r"\Aits hash of stringa-\S+\.zip asks for SHA1, but the \.sha256 and the bill hold SHA256\Z"),
     KnownBad("APowerShellZipOfAnotherName", readme_changed(r"^( *\$zip = ')stringa-([^']*)\.zip'", r"\1stringa-\2-win32.zip'"),
-             fact="PowerShell's zip", change="renamed",
+             fact="PowerShell's zip", change="renamed", when=TXT,
              expect=r"\APowerShell's \$zip is \['stringa-\S+-win32\.zip'\], not the zip it is in, stringa-\S+\.zip\Z"),
     KnownBad("ACertutilLineOfAnotherFile", readme_changed(r"(certutil -hashfile )stringa\.exe ", r"\1stringa.com "),
-             fact="certutil's hashes", change="renamed",
+             fact="certutil's hashes", change="renamed", when=TXT,
              expect=r"\Aits hash of stringa\.com names a file that is neither the zip, stringa-\S+\.zip, nor one it holds\Z"),
     KnownBad("APowerShellHashAskingMd5", readme_changed(r"(\(Get-FileHash stringa\.exe)\)\.Hash", r"\1 -Algorithm MD5).Hash"),
-             fact="PowerShell's hashes", change="renamed",
+             fact="PowerShell's hashes", change="renamed", when=TXT,
              expect=r"\Aits hash of stringa\.exe asks for MD5, but the \.sha256 and the bill hold SHA256\Z"),
     KnownBad("ASha256sumOfTheZipItself", readme_changed(r"(sha256sum -c stringa-\S+\.zip)\.sha256", r"\1"),
-             fact="sha256sum's checksums", change="renamed",
+             fact="sha256sum's checksums", change="renamed", when=TXT,
              expect=r"\Aits sha256sum -c reads \['stringa-\S+\.zip'\], not the zip's stringa-\S+\.zip\.sha256\Z"),
+    KnownBad("AReadmeMdPowerShellComparisonOfTheSecondWord",
+             readme_md_changed(r"(Get-Content \"\$zip\.sha256\"\)\)\[)0\]", r"\g<1>1]"),
+             fact="PowerShell's comparisons", change="renamed", when=MD,
+             expect=r"\APowerShell's comparison reads word 1 of stringa-\S+\.zip\.sha256, 'stringa-\S+\.zip', "
+                    r"not the zip's SHA-256, word 0\Z"),
+    KnownBad("AReadmeMdCertutilLineAskingSha1",
+             readme_md_changed(r"(certutil -hashfile stringa-<version>-windows-x86\.zip) SHA256", r"\1 SHA1"),
+             fact="certutil's hashes", change="renamed", when=MD,
+             expect=r"\Aits hash of stringa-\S+\.zip asks for SHA1, but the \.sha256 and the bill hold SHA256\Z"),
+    KnownBad("AReadmeMdPowerShellZipOfAnotherName",
+             readme_md_changed(r"(\$zip = ')stringa-<version>-windows-x86\.zip'", r"\1stringa-<version>-win32.zip'"),
+             fact="PowerShell's zip", change="renamed", when=MD,
+             expect=r"\APowerShell's \$zip is \['stringa-<version>-win32\.zip'\], not the zip it is in, stringa-\S+\.zip\Z"),
 ]
 
 checker.main(__name__)

@@ -167,7 +167,7 @@ class FakeGate(runner.Gate):
             # The real script, which reads only the fixture's build folders.
             subprocess.run(argv, cwd=options["cwd"], capture_output=True, check=True)
             for path in self.collected_also:
-                shutil.copy2(path, Path(options["cwd"]) / "release-rehearsed")
+                shutil.copy2(path, self.builds / "release-rehearsed")
         if argv[:2] == ["git", "log"]:
             return f"{COMMIT_TIME}\n"
         if argv == ["sh", "-c", "umask"]:

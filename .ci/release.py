@@ -110,9 +110,10 @@ SHIPPED = re.compile(r"release|windows-x86|linux-.+")
 
 def contributing_collect_command(gate):
     text = (gate.tree / "CONTRIBUTING.md").read_text(encoding="utf-8")
-    found = re.search(r"^ *(cmake -DOUT_DIR=release-<version> -P cmake/collect_release\.cmake)$", text, re.MULTILINE)
+    found = re.search(r"^ *(cmake -DOUT_DIR=build/release-<version> -P cmake/collect_release\.cmake)$", text, re.MULTILINE)
     if not found:
-        raise Failure("CONTRIBUTING.md gives no command 'cmake -DOUT_DIR=release-<version> -P cmake/collect_release.cmake'")
+        raise Failure("CONTRIBUTING.md gives no command "
+                      "'cmake -DOUT_DIR=build/release-<version> -P cmake/collect_release.cmake'")
     return found.group(1)
 
 
@@ -129,15 +130,16 @@ def rehearse_collect_release(gate):
     """CONTRIBUTING.md's command for what a release publishes, as it stands there, collects exactly the files that ship, which its SHA256SUMS checks."""
     folder = gate.scratch / "collect-release"
     folder.mkdir()
-    # At the tree's root, seen through links, so that the release is collected in the scratch.
+    # At the tree's root, seen through links.
     os.symlink(gate.builds, folder / "build")
     for name in ("cmake", "CMakePresets.json"):
         os.symlink(gate.tree / name, folder / name)
     command = contributing_collect_command(gate).replace("<version>", "rehearsed")
     gate.run(["bash", "-c", command], cwd=folder)
-    collected = folder / "release-rehearsed"
+    collected = gate.builds / "release-rehearsed"
     gate.run(["sha256sum", "-c", "--strict", "SHA256SUMS"], cwd=collected)
     found = sorted(path.name for path in collected.iterdir())
+    shutil.rmtree(collected)
     expected = published_files(gate)
     if found != expected:
         raise Failure(f"CONTRIBUTING.md's command collected {sorted(set(found) - set(expected))} beyond what ships, "

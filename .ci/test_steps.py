@@ -7,6 +7,7 @@ ends the gate."""
 import json
 import re
 import shutil
+import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -292,8 +293,11 @@ class Release(FixtureTest):
                           change=planted)
 
     def test_the_collected_release_is_what_ships(self):
-        done, fixture = self.run_step(step_named("collect-release"))
-        collected = sorted(path.name for path in (fixture.scratch / "collect-release/release-rehearsed").iterdir())
+        fixture = self.fake()
+        out = self.work / "collected"
+        subprocess.run(["cmake", f"-DOUT_DIR={out}", f"-DBUILD_DIR={fixture.builds}", "-P",
+                        TREE / "cmake/collect_release.cmake"], check=True, capture_output=True, timeout=60)
+        collected = sorted(path.name for path in out.iterdir())
         self.assertIn("stringa-1.0.0-windows-x86.zip.cdx.json", collected)
         self.assertIn("stringa_1.0.0_linux-armhf.deb.sha256", collected)
         self.assertIn("stringa-1.0.0.tar.gz.sha256", collected)

@@ -7,9 +7,10 @@
 # - the source release, from build/release/source, with its .sha256.
 # Not windows-x86-clang's zip, which only checks the one that ships, nor
 # the sanitizers' build, which packs nothing. It refuses a preset that
-# packed nothing, a package without its .sha256 or .cdx.json (or one that
-# does not match it), a file beside them that is neither, two files of one
-# name, and an OUT_DIR that already holds anything. BUILD_DIR (the source
+# packed nothing, a package of another version than the source release's
+# (left by an older build), a package without its .sha256 or .cdx.json
+# (or one that does not match it), a file beside them that is neither,
+# two files of one name, and an OUT_DIR that already holds anything. BUILD_DIR (the source
 # tree's build/ when not given) is where the presets built.
 cmake_minimum_required(VERSION 3.25)
 if(NOT OUT_DIR)
@@ -36,6 +37,16 @@ foreach(index RANGE ${last})
     list(APPEND shipped ${configure})
   endif()
 endforeach()
+
+# The version: the source release's, which is made of one commit.
+file(GLOB source_releases "${BUILD_DIR}/release/source/stringa-*.tar.gz")
+list(LENGTH source_releases source_release_count)
+if(NOT source_release_count EQUAL 1)
+  message(FATAL_ERROR "${BUILD_DIR}/release/source should hold one source release, stringa-<version>.tar.gz, "
+                      "not '${source_releases}': make it (CONTRIBUTING.md's release step 4)")
+endif()
+get_filename_component(source_release "${source_releases}" NAME)
+string(REGEX REPLACE "^stringa-(.*)\\.tar\\.gz$" "\\1" version "${source_release}")
 
 # Sets `hash` to the SHA-256 that the .sha256 file `file` gives for the
 # file `name`, or fails.
@@ -66,6 +77,11 @@ function(collect folder kinds beside)
   endif()
   set(expected ${packages})
   foreach(package IN LISTS packages)
+    string(FIND "${package}" "${version}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${folder}/${package} is not of version ${version}, the source release's: "
+                          "remove it, or build anew")
+    endif()
     foreach(ending IN LISTS beside)
       if(NOT EXISTS "${folder}/${package}${ending}")
         message(FATAL_ERROR "${folder}/${package} has no ${package}${ending} beside it")

@@ -103,13 +103,13 @@ def bill_faults(args, package, work):
     if not BILL_NAME.search(command):
         return [f"its bill's command names no bill as stringa_<version>_amd64.deb.cdx.json: {command}"]
     filled = BILL_NAME.sub(lambda _: shlex.quote(str(bill)), command)
-    kinds = [(words, folder) for words, kinds, folder in PLACES
-             if words in places(args) and package.name.endswith(kinds)]
-    if not kinds:
+    named = [(words, place) for words, endings, place in PLACES
+             if words in places(args) and package.name.endswith(endings)]
+    if not named:
         return [f"it says where to run the bill's command for no {package.name}: "
                 f"'{bill_paragraph(args)}' names none of {[words for words, _, _ in PLACES]}"]
     faults = []
-    for words, place in kinds:
+    for words, place in named:
         folder = as_the_user_has_it(package, place, work)
         status, output = run(filled, folder)
         if status != 0 or not output.endswith(": OK") or "FAILED" in output:
@@ -155,11 +155,13 @@ def check(args):
     return faults
 
 
-def readme_changed(old, new, count=1):
+def readme_changed(pattern, new, count=1):
+    """README.md with the matches of `pattern` (across line ends where it
+    says \\s) replaced."""
     def make(args, work):
         changed = work / "README.md"
         readme = args.readme.read_text(encoding="utf-8")
-        changed.write_text(checker.replaced(readme, old, new, count), encoding="utf-8")
+        changed.write_text(checker.sub(pattern, new, readme, count=count, flags=re.MULTILINE), encoding="utf-8")
         return with_values(args, readme=changed)
     return make
 
@@ -172,22 +174,20 @@ def checksums_of_the_packages_themselves(args, work):
 
 
 KNOWN_BAD = [
-    KnownBad("ABillCommandReadingASecondHash", readme_changed(".hashes[0].content", ".hashes[1].content"),
+    KnownBad("ABillCommandReadingASecondHash", readme_changed(r"\.hashes\[0\]\.content", ".hashes[1].content"),
              fact="bill command", change="changed",
              expect=r"its bill's command, run .* for stringa\S+, ends with status 1, printing:\n.*(FAILED|no properly)"),
-    KnownBad("ABillCommandWithoutItsCheck", readme_changed(".name)\"' /path/to/stringa_<version>_amd64.deb.cdx.json "
-                                                           "| sha256sum -c", ".name)\"' /path/to/stringa_<version>_"
-                                                           "amd64.deb.cdx.json"),
+    KnownBad("ABillCommandWithoutItsCheck", readme_changed(r"(^jq .*\.cdx\.json) \| sha256sum -c$", r"\1"),
              fact="bill command", change="changed",
              expect=r"its bill's command, run .* ends with status 0, printing:\n[0-9a-f]{64}  \S+"),
     KnownBad("ABillCommandRunInTheUnpackedFolder",
-             readme_changed("in the folder that you\nunpacked the tarball or zip in",
-                            "in the folder that\nholds the unpacked tarball or zip"),
+             readme_changed(r"in the folder that you\s+unpacked the tarball or zip in",
+                            "in the folder that holds the unpacked tarball or zip"),
              fact="bill's places", change="renamed",
              expect=r"its bill's command, run in the folder that holds the unpacked tarball or zip \(.*/unpacked/"
                     r"stringa-[^/]+\.(tar\.gz|zip)/stringa-[^/]+\) for stringa-\S+, ends with status 1"),
     KnownBad("ABillCommandRunNowhere",
-             readme_changed("in the folder that you\nunpacked the tarball or zip in", "in its folder"),
+             readme_changed(r"in the folder that you\s+unpacked the tarball or zip in", "in its folder"),
              fact="bill's places", change="removed",
              expect=r"it says where to run the bill's command for no stringa-\S+\.(tar\.gz|zip): "),
     KnownBad("ChecksumCommandsOfThePackagesThemselves", checksums_of_the_packages_themselves,

@@ -315,7 +315,8 @@ ACTIVE_CODE_PAGE = """  <application xmlns="urn:schemas-microsoft-com:asm.v3">
     </windowsSettings>
   </application>
 </assembly>"""
-SUPPORTED = r"its supportedOS ids are '[^']*', but Microsoft's ids of each Windows from the Windows floor [0-9.]+ on are "
+SUPPORTED = (r"its supportedOS ids are '[^']*', but Microsoft's ids of each Windows from the Windows floor [0-9.]+ "
+             r"on are ")
 IDENTITY_PATH = r"/asm\.v1:assembly/asm\.v1:assemblyIdentity"
 
 KNOWN_BAD = [
@@ -359,14 +360,15 @@ KNOWN_BAD = [
              expect=r"the manifest holds the element /asm\.v1:assembly/asm\.v3:application, which is none of its "
                     r"members\. Its home is packaging/windows/stringa\.manifest\.in, its check "
                     r"tests/windows/manifest\.py's expected_tree"),
-    KnownBad("AnAttributeAdded", text_replaced('processorArchitecture="x86"/>', 'processorArchitecture="x86" language="*"/>'),
+    KnownBad("AnAttributeAdded",
+             text_replaced('processorArchitecture="x86"/>', 'processorArchitecture="x86" language="*"/>'),
              fact="members", change="added",
              expect=rf"the manifest holds the attribute {IDENTITY_PATH}@language, which is none of its members"),
     KnownBad("AnElementRemoved", edited(lambda text, args: checker.sub(r"  <trustInfo .*</trustInfo>\n", "", text,
                                                                       flags=re.DOTALL)),
              fact="members", change="removed",
-             expect=r"the manifest lacks the element /asm\.v1:assembly/asm\.v3:trustInfo\. Its home is [^ ]+, its check "
-                    r"[^ ]+'s expected_tree: put it back in"),
+             expect=r"the manifest lacks the element /asm\.v1:assembly/asm\.v3:trustInfo\. Its home is [^ ]+, "
+                    r"its check [^ ]+'s expected_tree: put it back in"),
     KnownBad("AnAttributeRemoved", text_replaced(' uiAccess="false"', ""), fact="members", change="removed",
              expect=r"the manifest lacks the attribute /asm\.v1:assembly/asm\.v3:trustInfo/.*"
                     r"asm\.v3:requestedExecutionLevel@uiAccess\."),

@@ -82,11 +82,12 @@ def var_entries(exe):
             if length == 0:
                 break
             key_end = at + 6
-            while data[key_end:key_end + 2] != b"\0\0":
+            while key_end < end and data[key_end:key_end + 2] != b"\0\0":
                 key_end += 2
-            key = data[at + 6:key_end].decode("utf-16-le")
+            key = data[at + 6:key_end].decode("utf-16-le", "replace")
             value = data[aligned(key_end + 2):aligned(key_end + 2) + value_length]
-            languages = [f"{language:04X}{page:04X}" for language, page in struct.iter_unpack("<HH", value[:len(value) & ~3])]
+            languages = [f"{language:04X}{page:04X}"
+                         for language, page in struct.iter_unpack("<HH", value[:len(value) & ~3])]
             found.append((key, at, length, languages))
             at = aligned(at + length)
     return found

@@ -424,7 +424,9 @@ KNOWN_BAD = [
     KnownBad("AnotherSignature", fixed_field("Signature", lambda value: 0xFEEF04BE), fact="SIGNATURE",
              change="raised", expect=r"SIGNATURE is '0xfeef04be', not '0xfeef04bd'"),
     # Each member added and taken out, of each part of the resource.
-    KnownBad("AKeyAdded", with_string("CompanyName", "The stringa authors"), fact="strings", change="added",
+    # (Its value longer than the room a section can have unused at its end,
+    # 511 bytes, so that the section grows in the file.)
+    KnownBad("AKeyAdded", with_string("CompanyName", "The stringa authors; " * 13), fact="strings", change="added",
              expect=r"its string table holds CompanyName, which is none of its members: .*\. A member has its home "
                     r"in packaging/windows/stringa\.rc and its check in tests/windows/version_resource\.py's STRINGS"),
     KnownBad("AKeyRemoved", without_string("InternalName"), fact="strings", change="removed",

@@ -148,7 +148,7 @@ def the_first_library(bill):
 
 
 def library_field_added(bill):
-    at(bill, the_first_library(bill))["copyright"] = "2026 The stringa authors"
+    at(bill, the_first_library(bill))["copyright"] = "planted"
 
 
 def library_field_removed(bill):
@@ -173,7 +173,7 @@ KNOWN_BAD = [
                                                  level="metadata/tools/components/\\[\\]")),
     KnownBad("AToolFieldRemoved", removed("metadata/tools/components/0", "description"), fact="bills/fields",
              change="removed", expect=LACKS.format(path="metadata/tools/components/0", name="description")),
-    KnownBad("AStringaFieldAdded", added("metadata/component", "copyright", "2026 The stringa authors"),
+    KnownBad("AStringaFieldAdded", added("metadata/component", "copyright", "planted"),
              fact="bills/fields", change="added",
              expect=ADDED.format(path="metadata/component", name="copyright", level="metadata/component")),
     KnownBad("AStringaFieldRemoved", removed("metadata/component", "licenses"), fact="bills/fields",

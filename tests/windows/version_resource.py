@@ -426,7 +426,7 @@ KNOWN_BAD = [
     # Each member added and taken out, of each part of the resource.
     # (Its value longer than the room a section can have unused at its end,
     # 511 bytes, so that the section grows in the file.)
-    KnownBad("AKeyAdded", with_string("CompanyName", "The stringa authors; " * 13), fact="strings", change="added",
+    KnownBad("AKeyAdded", with_string("CompanyName", "planted " * 40), fact="strings", change="added",
              expect=r"its string table holds CompanyName, which is none of its members: .*\. A member has its home "
                     r"in packaging/windows/stringa\.rc and its check in tests/windows/version_resource\.py's STRINGS"),
     KnownBad("AKeyRemoved", without_string("InternalName"), fact="strings", change="removed",

@@ -35,17 +35,43 @@ def section_of(exe, rva):
     raise Unchanged(f"no section of the exe holds the address {rva:#x}")
 
 
+def room_made(exe, data, section, needed):
+    """The section's bytes in the file grown by `needed`, rounded up to
+    the file alignment, where its addresses have room before the next
+    section's: the sections after it in the file move along (nothing
+    names their place in the file but their headers). Returns the growth."""
+    header = exe.OPTIONAL_HEADER
+    grow = -(-needed // header.FileAlignment) * header.FileAlignment
+    following = [other for other in exe.sections if other.VirtualAddress > section.VirtualAddress]
+    limit = min((other.VirtualAddress for other in following), default=None)
+    if limit is not None and section.VirtualAddress + section.Misc_VirtualSize + needed > limit:
+        raise Unchanged(f"{needed} more bytes do not fit before the section after {section.Name!r}")
+    end = section.PointerToRawData + section.SizeOfRawData
+    data[end:end] = bytes(grow)
+    for other in exe.sections:
+        if other.PointerToRawData >= end and other.SizeOfRawData:
+            other.PointerToRawData += grow
+            store(data, other)
+    section.SizeOfRawData += grow
+    if limit is None:
+        header.SizeOfImage = max(header.SizeOfImage, -(-(section.VirtualAddress + section.Misc_VirtualSize + needed)
+                                                     // header.SectionAlignment) * header.SectionAlignment)
+        store(data, header)
+    return grow
+
+
 def insert_in_resources(exe, data, rva, blob):
     """Inserts `blob` at `rva`, within the resource section: what follows
     in the section moves along into the section's unused end, and the
     resources whose data moved, the section's size and the resource
-    directory's size follow it. (The resource directory's own tables come
-    before the data that windres writes.)"""
+    directory's size follow it; where the unused end is too small, the
+    section grows in the file (see room_made). (The resource directory's
+    own tables come before the data that windres writes.)"""
     section = section_of(exe, rva)
     end = section.PointerToRawData + section.SizeOfRawData
     used = section.PointerToRawData + section.Misc_VirtualSize
     if used + len(blob) > end:
-        raise Unchanged(f"{len(blob)} bytes do not fit in the {end - used} left in {section.Name!r}")
+        end += room_made(exe, data, section, used + len(blob) - end)
     at = exe.get_offset_from_rva(rva)
     data[at:end] = (blob + data[at:used] + bytes(end - used))[:end - at]
     for resource_type in exe.DIRECTORY_ENTRY_RESOURCE.entries:

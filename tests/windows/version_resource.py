@@ -1,12 +1,19 @@
 """stringa.exe's version resource, which Windows shows on the Details tab
-of the file's Properties: its fixed part (an application for 32-bit
-Windows NT, no debug build, the project's version), one string table of
-exactly the keys below, its Comments opening with the Windows floor's
-claim, and a Translation that names the table's language. FILEFLAGSMASK
-(which only says which FILEFLAGS bits mean anything: the flags are
-compared, masked by it) and the resource's language (which the
-Translation names) are not compared."""
+of the file's Properties, compared whole: every field of its fixed part
+(an application for 32-bit Windows NT, no debug build, no date, the
+project's version), exactly the blocks StringFileInfo and VarFileInfo,
+one string table of exactly the keys below, its Comments opening with the
+Windows floor's claim, and a VarFileInfo of exactly one Var, the
+Translation, that names the table's language and no other. A member added
+or removed fails, saying where its home and its check are.
 
+pefile finds the resource and reads its fixed part and its string tables;
+it keeps only the first Var of VarFileInfo and the last language of a
+Translation, so the Vars are read here, by the layout of Microsoft's
+reference (the Var and VarFileInfo structures), from where pefile finds
+VarFileInfo."""
+
+import struct
 from pathlib import Path
 
 import pefile
@@ -15,11 +22,20 @@ import checker
 from checker import KnownBad, Unchanged, Version, replaced, with_values
 from exe_edit import changed_exe, insert_in_resources, resource, store
 
-VERSION_FILE_OS = 0x40004  # VOS_NT_WINDOWS32
-VERSION_FILE_TYPE = 0x1  # VFT_APP
 RT_VERSION = 16
-FIXED = {"FILEOS": VERSION_FILE_OS, "FILETYPE": VERSION_FILE_TYPE, "FILEFLAGS": 0, "FILESUBTYPE": 0}
+HOME = "packaging/windows/stringa.rc"
+CHECK = "tests/windows/version_resource.py"
+# Each field of VS_FIXEDFILEINFO but the versions: the fields pefile
+# names it by, and its value (VS_FFI_SIGNATURE, VS_FFI_STRUCVERSION,
+# VS_FFI_FILEFLAGSMASK; FILEFLAGS none, VOS_NT_WINDOWS32, VFT_APP,
+# VFT2_UNKNOWN; no date).
+FIXED = {"SIGNATURE": (("Signature",), 0xFEEF04BD), "STRUCVERSION": (("StrucVersion",), 0x10000),
+         "FILEFLAGSMASK": (("FileFlagsMask",), 0x3F), "FILEFLAGS": (("FileFlags",), 0),
+         "FILEOS": (("FileOS",), 0x40004), "FILETYPE": (("FileType",), 0x1), "FILESUBTYPE": (("FileSubtype",), 0),
+         "FILEDATE": (("FileDateMS", "FileDateLS"), 0)}
 NUMBERS = {"FILEVERSION": "FileVersion", "PRODUCTVERSION": "ProductVersion"}
+BLOCKS = ["StringFileInfo", "VarFileInfo"]
+VARS = ["Translation"]
 # The string table's keys, and the option whose value each must have
 # (Comments: the floor's claim, then more).
 STRINGS = {"FileVersion": "version", "ProductVersion": "version", "FileDescription": "description",
@@ -39,27 +55,57 @@ def subject(args):
     return str(args.exe)
 
 
+def aligned(offset):
+    return (offset + 3) & ~3
+
+
+def blocks(exe):
+    """The blocks of the version resource (pefile's StringFileInfo and
+    VarFileInfo structures), each with its Key."""
+    return [entry for info in getattr(exe, "FileInfo", []) for entry in info]
+
+
+def var_entries(exe):
+    """(key, file offset, length, [languages as "LLLLCCCC"]) of each Var
+    of the VarFileInfo blocks: a Var is its length, its value's length in
+    bytes, its type, its key in UTF-16 ending in a NUL, padding to 4 bytes,
+    and its value, pairs of language and code page."""
+    data = exe.__data__
+    found = []
+    for info in blocks(exe):
+        if info.Key != b"VarFileInfo":
+            continue
+        start, end = info.get_file_offset(), info.get_file_offset() + info.Length
+        at = aligned(start + 6 + (len(info.Key) + 1) * 2)
+        while at + 6 <= end:
+            length, value_length, _ = struct.unpack_from("<HHH", data, at)
+            if length == 0:
+                break
+            key_end = at + 6
+            while key_end < end and data[key_end:key_end + 2] != b"\0\0":
+                key_end += 2
+            key = data[at + 6:key_end].decode("utf-16-le", "replace")
+            value = data[aligned(key_end + 2):aligned(key_end + 2) + value_length]
+            languages = [f"{language:04X}{page:04X}"
+                         for language, page in struct.iter_unpack("<HH", value[:len(value) & ~3])]
+            found.append((key, at, length, languages))
+            at = aligned(at + length)
+    return found
+
+
 def read(exe):
-    """The fixed part's facts, the string tables, and the Translation's
-    languages, as "LLLLCCCC" (language, code page)."""
+    """The fixed part's facts, the blocks' keys, the string tables, and the
+    Vars with their languages."""
     fixed = exe.VS_FIXEDFILEINFO[0]
-    found = {"FILEOS": fixed.FileOS, "FILETYPE": fixed.FileType, "FILESUBTYPE": fixed.FileSubtype,
-             "FILEFLAGS": fixed.FileFlags & fixed.FileFlagsMask}
-    for name, prefix in (("FILEVERSION", "FileVersion"), ("PRODUCTVERSION", "ProductVersion")):
+    found = {name: sum(getattr(fixed, field) << (32 * (len(fields) - 1 - index)) for index, field in enumerate(fields))
+             for name, (fields, _) in FIXED.items()}
+    for name, prefix in NUMBERS.items():
         most, least = getattr(fixed, prefix + "MS"), getattr(fixed, prefix + "LS")
         found[name] = f"{most >> 16}.{most & 0xFFFF}.{least >> 16}.{least & 0xFFFF}"
-    tables, translations = [], []
-    for info in getattr(exe, "FileInfo", []):
-        for entry in info:
-            if entry.Key == b"StringFileInfo":
-                tables.extend(entry.StringTable)
-            elif entry.Key == b"VarFileInfo":
-                for var in entry.Var:
-                    translations.extend(var.entry.values())
-    # pefile gives each Translation as "0xLLLL 0xCCCC".
-    declared = [f"{int(language, 16):04X}{int(page, 16):04X}"
-                for translation in translations for language, page in [translation.split()]]
-    return found, tables, declared
+    keys = [entry.Key.decode("ascii", "replace") for entry in blocks(exe)]
+    tables = [table for entry in blocks(exe) if entry.Key == b"StringFileInfo" for table in entry.StringTable]
+    variables = {key: languages for key, _, _, languages in var_entries(exe)}
+    return found, keys, tables, variables
 
 
 def resources(args):
@@ -67,48 +113,67 @@ def resources(args):
     return len(getattr(exe, "VS_FIXEDFILEINFO", [])), exe
 
 
+def strings_of(tables):
+    return {key.decode("utf-8"): value.decode("utf-8") for table in tables for key, value in table.entries.items()}
+
+
 def facts(args):
     count, exe = resources(args)
-    found, tables, declared = read(exe) if count else ({}, [], [])
-    strings = {key.decode("utf-8"): value.decode("utf-8") for key, value in tables[0].entries.items()} if tables else {}
+    found, keys, tables, variables = read(exe) if count else ({}, [], [], {})
     return {
         "version resources": count,
         **{name: found.get(name) for name in FIXED},
         **{name: Version(found[name]) if name in found else None for name in NUMBERS},
+        "blocks": keys,
         "string tables": [table.LangID.decode("ascii").upper() for table in tables],
-        **{key: strings.get(key) for key in STRINGS},
-        "other keys": sorted(set(strings) - set(STRINGS)),
-        "Translation": declared,
+        "strings": {key: {"value": value} for key, value in strings_of(tables).items()},
+        "vars": {key: {"languages": languages} for key, languages in variables.items()},
         "version": args.version, "description": args.description, "copyright": args.copyright,
         "floor claim": args.floor_claim,
     }
+
+
+def members_faults(what, found, expected, where):
+    """The members of `what` added to or missing from `expected`, each
+    saying where the member's home and its check are."""
+    faults = [f"{what} holds {name}, which is none of its members: {', '.join(expected)}. A member has its home "
+              f"in {HOME} and its check in {CHECK}'s {where}: add it to both, or take it out of {HOME}"
+              for name in found if name not in expected]
+    faults += [f"{what} lacks {name}, which {CHECK}'s {where} expects: put it back in {HOME}, or take it out of both"
+               for name in expected if name not in found]
+    return faults
 
 
 def check(args):
     count, exe = resources(args)
     if count != 1:
         return [f"holds {count} version resources, not one"]
-    found, tables, declared = read(exe)
-    faults = [f"{name} is '{found[name]:#x}', not '{expected:#x}'" for name, expected in FIXED.items()
+    found, keys, tables, variables = read(exe)
+    faults = [f"{name} is '{found[name]:#x}', not '{expected:#x}'" for name, (_, expected) in FIXED.items()
               if found[name] != expected]
     numbers = f"{args.version}.0"
     faults += [f"{name} is ({found[name].replace('.', ', ')}), not ({numbers.replace('.', ', ')})" for name in NUMBERS
                if found[name] != numbers]
+    faults += members_faults("the version resource", keys, BLOCKS, "BLOCKS")
     if len(tables) != 1:
         return faults + [f"has {len(tables)} StringFileInfo tables, not one"]
     table = tables[0]
-    strings = {key.decode("utf-8"): value.decode("utf-8") for key, value in table.entries.items()}
+    strings = strings_of(tables)
     for key, option in STRINGS.items():
         expected = getattr(args, option, option)
-        value = strings.get(key, "")
+        if key not in strings:
+            continue
+        value = strings[key]
         if key == "Comments":
             if not value.startswith(expected + ";"):
                 faults.append(f"Comments '{value}' does not begin with the Windows floor's claim: '{expected};'")
         elif value != expected:
             faults.append(f"{key} is '{value}', not '{expected}'")
-    for key in sorted(set(strings) - set(STRINGS)):
-        faults.append(f"its string table holds {key}, which is none of the keys stringa.exe states: {', '.join(STRINGS)}")
-    if declared != [table.LangID.decode("ascii").upper()]:
+    faults += members_faults("its string table", list(strings), list(STRINGS), "STRINGS")
+    faults += members_faults("its VarFileInfo", list(variables), VARS, "VARS")
+    language = table.LangID.decode("ascii").upper()
+    declared = variables.get("Translation")
+    if declared is not None and declared != [language]:
         faults.append(f"StringFileInfo block is '{table.LangID.decode('ascii')}', but Translation declares {declared}")
     return faults
 
@@ -179,33 +244,136 @@ def padded(blob):
     return blob + bytes(-len(blob) % 4)
 
 
-def a_string(key, value):
-    """A String of a StringTable: its length, its value's length in
-    UTF-16 units, its type (1: text), its key, its value."""
-    head = padded((0).to_bytes(6, "little") + (key + "\0").encode("utf-16-le"))
-    blob = head + (value + "\0").encode("utf-16-le")
-    return len(blob).to_bytes(2, "little") + (len(value) + 1).to_bytes(2, "little") + (1).to_bytes(2, "little") \
-        + blob[6:]
+def a_member(key, kind, value):
+    """A member of the version resource: its length, its value's length
+    (in UTF-16 units for text, kind 1; else in bytes), its kind, its key,
+    its value."""
+    head = padded(bytes(6) + (key + "\0").encode("utf-16-le"))
+    value_length = len(value) // 2 if kind == 1 else len(value)
+    blob = head + value
+    return struct.pack("<HHH", len(blob), value_length, kind) + blob[6:]
+
+
+def lengths_moved(data, structures, by):
+    """The length (the first word) of each structure, at its file offset,
+    moved by `by`."""
+    for offset in structures:
+        length = int.from_bytes(data[offset:offset + 2], "little")
+        data[offset:offset + 2] = (length + by).to_bytes(2, "little")
+
+
+def grown(exe, data, end, blob, containers):
+    """`blob` put at the 4-byte boundary after `end` (a file offset), in
+    each of the `containers` (their file offsets): those that end at `end`
+    grow by the padding and the blob, those that go on past it (their
+    length counts the padding) by the blob; the resources after it move
+    along."""
+    at = aligned(end)
+    for offset in containers:
+        reaches = offset + int.from_bytes(data[offset:offset + 2], "little")
+        lengths_moved(data, [offset], len(blob) + (at - end if reaches == end else 0))
+    entry = resource(exe, RT_VERSION)
+    entry.Size = int.from_bytes(data[root(exe):root(exe) + 2], "little")
+    store(data, entry)
+    insert_in_resources(exe, data, exe.get_rva_from_offset(at), blob)
+
+
+def shrunk(exe, data, start, end, containers):
+    """The bytes from `start` to `end` (file offsets) taken out of the
+    version resource, and out of each of the `containers`; the resource's
+    end is filled with zeros, so that nothing after it moves."""
+    entry = resource(exe, RT_VERSION)
+    last = exe.get_offset_from_rva(entry.OffsetToData) + entry.Size
+    lengths_moved(data, containers, start - end)
+    data[start:last] = data[end:last] + bytes(end - start)
+    entry.Size -= end - start
+    store(data, entry)
+
+
+def root(exe):
+    return exe.VS_VERSIONINFO[0].get_file_offset()
+
+
+def var_info(exe):
+    for info in blocks(exe):
+        if info.Key == b"VarFileInfo":
+            return info
+    raise Unchanged("the exe's version resource has no VarFileInfo")
 
 
 def with_string(key, value):
     """The exe with the String `key` = `value` added at the end of its
-    string table; the table, the StringFileInfo, the whole version
-    resource and its resource entry grow by it, and the resources after it
-    move along."""
+    string table."""
     def mutate(exe, data):
         info, table = string_table(exe)
-        end = table.get_file_offset() + table.Length
-        blob = padded(a_string(key, value))
-        at = (end + 3) & ~3
-        for structure, grows in ((table, at - end), (info, at - end), (exe.VS_VERSIONINFO[0], 0)):
-            offset = structure.get_file_offset()
-            length = int.from_bytes(data[offset:offset + 2], "little")
-            data[offset:offset + 2] = (length + grows + len(blob)).to_bytes(2, "little")
-        entry = resource(exe, RT_VERSION)
-        entry.Size += len(blob)
-        store(data, entry)
-        insert_in_resources(exe, data, exe.get_rva_from_offset(at), blob)
+        blob = padded(a_member(key, 1, (value + "\0").encode("utf-16-le")))
+        grown(exe, data, table.get_file_offset() + table.Length, blob,
+              [table.get_file_offset(), info.get_file_offset(), root(exe)])
+    return in_place(mutate)
+
+
+def without_string(key):
+    """The exe with the String `key` taken out of its string table (not
+    its last, whose padding the table's length leaves out)."""
+    def mutate(exe, data):
+        info, table = string_table(exe)
+        if key.encode() not in table.entries_offsets:
+            raise Unchanged(f"no version string {key}")
+        start = table.entries_offsets[key.encode()][0] - 6
+        end = aligned(start + int.from_bytes(data[start:start + 2], "little"))
+        if end >= table.get_file_offset() + table.Length:
+            raise Unchanged(f"{key} is the string table's last String")
+        shrunk(exe, data, start, end, [table.get_file_offset(), info.get_file_offset(), root(exe)])
+    return in_place(mutate)
+
+
+def with_var(key, languages):
+    """The exe with a Var `key` of these languages (as LLLLCCCC) added at
+    the end of its VarFileInfo."""
+    def mutate(exe, data):
+        info = var_info(exe)
+        value = b"".join(struct.pack("<HH", int(language[:4], 16), int(language[4:], 16)) for language in languages)
+        grown(exe, data, info.get_file_offset() + info.Length, a_member(key, 0, value),
+              [info.get_file_offset(), root(exe)])
+    return in_place(mutate)
+
+
+def without_var(key):
+    """The exe with the Var `key` taken out of its VarFileInfo."""
+    def mutate(exe, data):
+        info = var_info(exe)
+        for name, at, length, _ in var_entries(exe):
+            if name == key:
+                shrunk(exe, data, at, aligned(at + length), [info.get_file_offset(), root(exe)])
+                return
+        raise Unchanged(f"the exe's VarFileInfo has no {key}")
+    return in_place(mutate)
+
+
+def with_language(language):
+    """The exe with the language `language` (LLLLCCCC) added at the end of
+    its Translation."""
+    def mutate(exe, data):
+        info = var_info(exe)
+        for name, at, length, _ in var_entries(exe):
+            if name == "Translation":
+                if aligned(at + length) != at + length:
+                    raise Unchanged("the Translation does not end at a 4-byte boundary")
+                value_length = int.from_bytes(data[at + 2:at + 4], "little")
+                data[at + 2:at + 4] = (value_length + 4).to_bytes(2, "little")
+                grown(exe, data, at + length, struct.pack("<HH", int(language[:4], 16), int(language[4:], 16)),
+                      [at, info.get_file_offset(), root(exe)])
+                return
+        raise Unchanged("the exe's VarFileInfo has no Translation")
+    return in_place(mutate)
+
+
+def with_block(key):
+    """The exe with an empty block `key` added at the end of its version
+    resource."""
+    def mutate(exe, data):
+        info = blocks(exe)[-1]
+        grown(exe, data, info.get_file_offset() + info.Length, a_member(key, 1, b""), [root(exe)])
     return in_place(mutate)
 
 
@@ -229,26 +397,51 @@ KNOWN_BAD = [
              change="raised", expect=r"PRODUCTVERSION is \([0-9]+, [0-9]+, [0-9]+, 1\), not"),
     KnownBad("AProductVersionLowered", fixed_field("ProductVersionMS", lambda value: value - 1),
              fact="PRODUCTVERSION", change="lowered", expect=r"PRODUCTVERSION is \([0-9]+, [0-9]+, 0, 0\), not"),
-    KnownBad("AnotherFileVersionText", string_value("FileVersion", None), fact="FileVersion", change="changed",
+    KnownBad("AnotherFileVersionText", string_value("FileVersion", None), fact="strings/value", change="changed",
              expect=r"FileVersion is '[0-9.]+', not"),
-    KnownBad("AnotherProductVersionText", string_value("ProductVersion", None), fact="ProductVersion",
+    KnownBad("AnotherProductVersionText", string_value("ProductVersion", None), fact="strings/value",
              change="changed", expect=r"ProductVersion is '[0-9.]+', not"),
-    KnownBad("AnotherDescription", string_value("FileDescription", "misura", "misure"), fact="FileDescription",
+    KnownBad("AnotherDescription", string_value("FileDescription", "misura", "misure"), fact="strings/value",
              change="changed", expect=r"FileDescription is 'stringa: misure una stringa'"),
-    KnownBad("AnotherCopyright", string_value("LegalCopyright", "2026", "2025"), fact="LegalCopyright",
+    KnownBad("AnotherCopyright", string_value("LegalCopyright", "2026", "2025"), fact="strings/value",
              change="changed", expect=r"LegalCopyright is 'Copyright \(c\) 2025"),
-    KnownBad("AnotherInternalName", string_value("InternalName", "stringa", "stringo"), fact="InternalName",
+    KnownBad("AnotherInternalName", string_value("InternalName", "stringa", "stringo"), fact="strings/value",
              change="changed", expect=r"InternalName is 'stringo'"),
     KnownBad("AnotherOriginalFilename", string_value("OriginalFilename", "stringa.exe", "stringo.exe"),
-             fact="OriginalFilename", change="changed", expect=r"OriginalFilename is 'stringo\.exe'"),
-    KnownBad("AnotherProductName", string_value("ProductName", "stringa", "stringo"), fact="ProductName",
+             fact="strings/value", change="changed", expect=r"OriginalFilename is 'stringo\.exe'"),
+    KnownBad("AnotherProductName", string_value("ProductName", "stringa", "stringo"), fact="strings/value",
              change="changed", expect=r"ProductName is 'stringo'"),
-    KnownBad("OtherComments", string_value("Comments", "Windows", "Windowz"), fact="Comments", change="changed",
+    KnownBad("OtherComments", string_value("Comments", "Windows", "Windowz"), fact="strings/value", change="changed",
              expect=r"Comments 'Windowz"),
-    KnownBad("AnotherTranslation", translation(0x0409), fact="Translation", change="renamed",
+    KnownBad("AnotherTranslation", translation(0x0409), fact="vars/languages", change="renamed",
              expect=r"but Translation declares \['040904B0'\]"),
-    KnownBad("AnotherKey", with_string("CompanyName", "The stringa authors"), fact="other keys", change="added",
-             expect=r"its string table holds CompanyName, which is none of the keys"),
+    KnownBad("AnotherFileFlagsMask", fixed_field("FileFlagsMask", lambda value: 0x17), fact="FILEFLAGSMASK",
+             change="lowered", expect=r"FILEFLAGSMASK is '0x17', not '0x3f'"),
+    KnownBad("AFileDate", fixed_field("FileDateLS", lambda value: 0x1), fact="FILEDATE", change="raised",
+             expect=r"FILEDATE is '0x1', not '0x0'"),
+    KnownBad("AnotherStrucVersion", fixed_field("StrucVersion", lambda value: 0x20000), fact="STRUCVERSION",
+             change="raised", expect=r"STRUCVERSION is '0x20000', not '0x10000'"),
+    KnownBad("AnotherSignature", fixed_field("Signature", lambda value: 0xFEEF04BE), fact="SIGNATURE",
+             change="raised", expect=r"SIGNATURE is '0xfeef04be', not '0xfeef04bd'"),
+    # Each member added and taken out, of each part of the resource.
+    # (Its value longer than the room a section can have unused at its end,
+    # 511 bytes, so that the section grows in the file.)
+    KnownBad("AKeyAdded", with_string("CompanyName", "planted " * 40), fact="strings", change="added",
+             expect=r"its string table holds CompanyName, which is none of its members: .*\. A member has its home "
+                    r"in packaging/windows/stringa\.rc and its check in tests/windows/version_resource\.py's STRINGS"),
+    KnownBad("AKeyRemoved", without_string("InternalName"), fact="strings", change="removed",
+             expect=r"its string table lacks InternalName, which tests/windows/version_resource\.py's STRINGS "
+                    r"expects: put it back in packaging/windows/stringa\.rc"),
+    KnownBad("AVarAdded", with_var("Planted", ["04100000"]), fact="vars", change="added",
+             expect=r"its VarFileInfo holds Planted, which is none of its members: Translation\. A member has its "
+                    r"home in packaging/windows/stringa\.rc and its check in [^ ]+'s VARS"),
+    KnownBad("AVarRemoved", without_var("Translation"), fact="vars", change="removed",
+             expect=r"its VarFileInfo lacks Translation, which [^ ]+'s VARS expects"),
+    KnownBad("ALanguageAdded", with_language("040904B0"), fact="vars/languages", change="added",
+             expect=r"but Translation declares \['041004B0', '040904B0'\]"),
+    KnownBad("ABlockAdded", with_block("Planted"), fact="blocks", change="added",
+             expect=r"the version resource holds Planted, which is none of its members: StringFileInfo, VarFileInfo\. "
+                    r"A member has its home in [^ ]+ and its check in [^ ]+'s BLOCKS"),
 ]
 
 checker.main(__name__)

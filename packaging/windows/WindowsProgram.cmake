@@ -27,14 +27,16 @@ set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
 # The manifest's assemblyIdentity names the program by the version, in the
 # four numbers that an assembly's version has.
 set(STRINGA_MANIFEST_VERSION ${PROJECT_VERSION}.0)
+set(STRINGA_LEGAL_COPYRIGHT "${STRINGA_COPYRIGHT}. MIT License.")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/stringa.manifest.in ${generated_dir}/stringa.manifest @ONLY)
 
-# The version resource takes its numbers from project() and its Comments
-# from the floor.
+# The version resource takes its numbers from project(), its Comments
+# from the floor and its LegalCopyright from LICENSE.
 file(CONFIGURE OUTPUT ${generated_dir}/stringa_version.h @ONLY CONTENT
   "#define STRINGA_VERSION_NUMBERS @PROJECT_VERSION_MAJOR@,@PROJECT_VERSION_MINOR@,@PROJECT_VERSION_PATCH@,0
 #define STRINGA_VERSION_TEXT \"@PROJECT_VERSION@\"
 #define STRINGA_COMMENTS \"@STRINGA_WINDOWS_FLOOR_CLAIM@; an i686 CPU or later\"
+#define STRINGA_LEGAL_COPYRIGHT \"@STRINGA_LEGAL_COPYRIGHT@\"
 ")
 target_sources(stringa PRIVATE ${CMAKE_CURRENT_LIST_DIR}/stringa.rc)
 target_include_directories(stringa PRIVATE ${generated_dir})

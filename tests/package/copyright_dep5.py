@@ -99,10 +99,9 @@ def facts(args):
 
 def an_exception_of_another_form(args, work):
     copyright = work / "copyright"
-    copyright.write_text(checker.replaced(args.copyright.read_text(encoding="utf-8"),
-                                          "Files: *\nCopyright: 2026 The stringa authors\nLicense: MIT\n",
-                                          "Files: *\nCopyright: 2026 The stringa authors\n"
-                                          "License: MIT with Planted-exception-1.0\n"), encoding="utf-8")
+    copyright.write_text(checker.sub(r"(\nFiles: \*\nCopyright: [^\n]*\n)License: MIT\n",
+                                     r"\1License: MIT with Planted-exception-1.0\n",
+                                     args.copyright.read_text(encoding="utf-8")), encoding="utf-8")
     return with_values(args, copyright=copyright)
 
 

@@ -9,7 +9,7 @@ import re
 from pathlib import Path
 
 import checker
-from checker import KnownBad, replaced, with_values
+from checker import KnownBad, sub, with_values
 
 
 def subject(args):
@@ -78,8 +78,8 @@ KNOWN_BAD = [
              expect=r"its header's License is '[^']*', but the licences it gives in paragraphs of their own are "
                     r"'[^']*Apache-2\.0[^']*'"),
     KnownBad("ALicenceWithoutItsText",
-             changed_copy(lambda text: replaced(text, "Files: *\nCopyright: 2026 The stringa authors\nLicense: MIT\n",
-                                                "Files: *\nCopyright: 2026 The stringa authors\nLicense: Planted-1.0\n")),
+             changed_copy(lambda text: sub(r"(\nFiles: \*\nCopyright: [^\n]*\n)License: MIT\n",
+                                           r"\1License: Planted-1.0\n", text)),
              fact="License fields/licences", change="renamed",
              expect=r"names the licence 'Planted-1\.0' but gives no text of it"),
 ]

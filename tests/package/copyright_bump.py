@@ -105,7 +105,8 @@ def bumped(sources, args, line):
     and with the changes that the case asks for."""
     for name in ["LICENSE"] + ([] if args.leave_readme else ["README.md"]):
         path = sources / name
-        path.write_text(checker.replaced(path.read_text(encoding="utf-8"), line, NEW_LINE), encoding="utf-8")
+        path.write_text(checker.sub(r"\s+".join(map(re.escape, line.split())), NEW_LINE,
+                                    path.read_text(encoding="utf-8")), encoding="utf-8")
     if args.own_line_in:
         path = sources / args.own_line_in
         own = {"packaging/debian/copyright.in": line.removeprefix("Copyright (c) "),
@@ -117,6 +118,8 @@ def bumped(sources, args, line):
 
 def check(args):
     line, holders = old_line(args.source_dir)
+    if line not in words((args.source_dir / "README.md").read_bytes()):
+        return [f"README.md does not state LICENSE's '{line}', which a new line is made from in README.md too"]
     with trees.work_folder(args) as work:
         origin = trees.Origin(args.source_dir, args.build_dir, args.cmake, args.toolchain or None, work)
         sources = trees.plain_copy(origin).path

@@ -16,6 +16,7 @@ endif()
 set(STRINGA_COPYRIGHT "${CMAKE_MATCH_2}")
 set(STRINGA_COPYRIGHT_HOLDERS "${CMAKE_MATCH_3}")
 set(terms "${CMAKE_MATCH_4}")
+# Twice: of blank lines in a row, one pass marks every other one.
 string(REGEX REPLACE "\n\n" "\n.\n" terms "${terms}")
 string(REGEX REPLACE "\n\n" "\n.\n" terms "${terms}")
 string(REPLACE "\n" "\n " STRINGA_LICENSE_TEXT " ${terms}")

@@ -142,7 +142,7 @@ KNOWN_BAD = [
              fact="LICENSE's licence", change="changed",
              expect=r"the bill \S+ gives stringa the licences \['MIT'\], but licensecheck finds Apache-2\.0 in LICENSE"),
     KnownBad("ALicenseWithoutItsCondition", a_license_without_its_condition, fact="LICENSE's licence",
-             change="changed", expect=r"licensecheck finds no licence that it knows in \S+LICENSE"),
+             change="changed", expect=r"licensecheck finds no licence that it knows in .+LICENSE: its terms are not"),
 ]
 
 checker.main(__name__)

@@ -13,7 +13,8 @@ import subprocess
 GATE_TOOLS = ["cmake", "ctest", "git", "dpkg", "dpkg-query", "apt-get", "sh", "bash", "id", "printenv", "touch",
               "tar", "chmod", "chown", "sha256sum", "dpkg-deb", "fakeroot", "reprotest", "xargs", "clang-format",
               "clang-tidy", "shellcheck", "sleep",
-              "cpack", "ninja", "g++", "clang++", "valgrind", "/usr/bin/time", "lintian", "man", "env",
+              "cpack", "ninja", "g++", "clang++", "valgrind", "/usr/bin/time", "lintian", "man", "licensecheck",
+              "env",
               "apt-ftparchive", "gpg", "gpgv", "xz", "faketime", "debootstrap", "unshare", "perl",
               "dpkg-buildpackage", "dh", "chroot"]
 

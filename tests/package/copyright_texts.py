@@ -14,10 +14,13 @@ from checker import KnownBad, Unchanged, replaced, sub, with_values
 
 # licence -> (the file its text comes from, that text's first words, its
 # last words): the GCC Runtime Library Exception as GCC's Debian copyright
-# file gives it.
+# file gives it, the grants of the LGPL as glibc's does.
+LIBC = "/usr/share/doc/libc6/copyright"
 SOURCES = {
     "GPL-3+ with GCC-3.1 exception": ("/usr/share/doc/libstdc++6/copyright", "GCC RUNTIME LIBRARY EXCEPTION",
                                       "requirements of the license of GCC."),
+    "LGPL-2.1+": (LIBC, "This library is free software;", "any later version."),
+    "LGPL-2.1+ with soft-fp exception": (LIBC, "The GNU C Library is free software;", "any later version."),
 }
 COMMON = re.compile(r"the complete text of .*? is in (/usr/share/common-licenses/[^\s.]+(?:\.[0-9]+)?)")
 
@@ -146,6 +149,10 @@ KNOWN_BAD = [
              licence_changed(EXCEPTION, lambda text: replaced(text, "Independent Modules, even", "Independent Modules, ever")),
              fact="licence texts/text", change="changed", when=("static",),
              expect=r"its text of GPL-3\+ with GCC-3\.1 exception is not /usr/share/doc/libstdc\+\+6/copyright's"),
+    KnownBad("LgplGrantWithAWordChanged",
+             licence_changed("LGPL-2.1+", lambda text: replaced(text, "version 2.1 of the License", "version 2.0 of the License")),
+             fact="licence texts/text", change="changed", when=("static",),
+             expect=r"its text of LGPL-2\.1\+ is not /usr/share/doc/libc6/copyright's, from 'This library is free"),
     KnownBad("ACompleteTextThatIsNotThere",
              licence_changed("LGPL-2.1+", lambda text: replaced(text, "common-licenses/LGPL-2.1", "common-licenses/LGPL-9")),
              fact="licence texts/text", change="changed", when=("static",),

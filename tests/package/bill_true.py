@@ -643,9 +643,9 @@ def from_no_package(bill, others):
     listed = tools(bill)
     if len(listed) < 2:
         raise Unchanged("the bill names fewer than two tools")
-    binutils = listed[-2]
-    listed[-2] = {"type": "application", "name": "strip",
-                  "description": f"{binutils['description']}, not from a Debian package"}
+    tool = listed[-2]
+    listed[-2] = {"type": "application", "name": os.path.basename(tool["name"]),
+                  "description": f"{tool['description']}, not from a Debian package"}
 
 
 def tool_of_role(bill, role):

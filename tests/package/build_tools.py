@@ -101,11 +101,10 @@ def rerouted(argv, kind, out):
             changed += ["-o", str(out / ("program" if kind == "link" else "object.o"))]
             skip = 1
             continue
-        if word.startswith("-Wl,-Map="):
-            changed.append(f"-Wl,-Map={out / 'program.map'}")
-            continue
-        if word.startswith("-Wl,--out-implib,"):
-            changed.append(f"-Wl,--out-implib,{out / 'program.dll.a'}")
+        # The link map and import library, as -Wl, or -Xlinker passes them.
+        linker_output = re.match(r"((?:-Wl,)?(?:-Map=|--out-implib,))", word)
+        if linker_output:
+            changed.append(linker_output.group(1) + str(out / "linker-output"))
             continue
         if kind == "resource" and index == len(argv) - 1:
             changed.append(str(out / "resource.res"))
@@ -120,8 +119,18 @@ EXECVE = re.compile(r'^(\d+) +execve\("((?:[^"\\]|\\.)*)",.*?(?:= (-?\d+)|<unfin
 RESUMED = re.compile(r"^(\d+) +<\.\.\. execve resumed>.*= (-?\d+)")
 
 
+def times_of_files(folder):
+    """The times of what the program's commands write in the build folder:
+    the files at its top (the program, its map) and the objects."""
+    paths = list(Path(folder).glob("*")) + list(Path(folder).glob("CMakeFiles/stringa*.dir/**/*"))
+    return {path: path.stat().st_mtime_ns for path in paths if path.is_file()}
+
+
 def traced(folder, argv, kind, strace):
-    """The programs that argv ran, in order, each as execve was given it."""
+    """The programs that argv ran, in order, each as execve was given it.
+    (What the build made must stay as it is: a command that wrote into it
+    after all raises.)"""
+    before = times_of_files(folder)
     with tempfile.TemporaryDirectory(prefix="stringa-tools.") as work:
         out = Path(work)
         trace = out / "trace"
@@ -129,6 +138,9 @@ def traced(folder, argv, kind, strace):
                               "--", *rerouted(argv, kind, out)], cwd=folder, capture_output=True, text=True)
         if run.returncode != 0:
             raise RuntimeError(f"{shlex.join(argv)} failed again under strace: {run.stderr.strip()}")
+        written = [str(path) for path, time in times_of_files(folder).items() if before.get(path) != time]
+        if written:
+            raise RuntimeError(f"{shlex.join(argv)}, run again, wrote into the build: {written}")
         ran, pending = [], {}
         for line in trace.read_text(encoding="utf-8", errors="replace").splitlines():
             started = EXECVE.match(line)
@@ -191,7 +203,11 @@ def tools_that_ran(build_dir, strace):
         kind = kind_of(argv)
         if kind is None:
             continue
-        ran = traced(folder, argv, kind, strace)
+        try:
+            ran = traced(folder, argv, kind, strace)
+        except RuntimeError as failure:
+            faults.append(str(failure))
+            continue
         if not ran:
             faults.append(f"strace saw nothing run by {shlex.join(argv)}")
             continue

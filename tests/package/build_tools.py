@@ -33,18 +33,18 @@ from pathlib import Path
 PROGRAM_NAMES = ("stringa", "stringa.exe")
 
 
-def cached(build_dir, file_name, pattern):
+def value_in(build_dir, file_name, pattern):
     text = (Path(build_dir) / file_name).read_text(encoding="utf-8", errors="replace")
     found = re.search(pattern, text, re.MULTILINE)
     return found.group(1) if found else None
 
 
 def cache_value(build_dir, name):
-    return cached(build_dir, "CMakeCache.txt", rf"^{re.escape(name)}:[A-Z]+=(.*)$")
+    return value_in(build_dir, "CMakeCache.txt", rf"^{re.escape(name)}:[A-Z]+=(.*)$")
 
 
 def cpack_value(build_dir, name):
-    return cached(build_dir, "CPackConfig.cmake", rf'^set\({re.escape(name)} "([^"]*)"\)$')
+    return value_in(build_dir, "CPackConfig.cmake", rf'^set\({re.escape(name)} "([^"]*)"\)$')
 
 
 def program_commands(build_dir):

@@ -1,6 +1,6 @@
 """The tools that built the program, found from the build folder itself,
 for the bill's check: the build's own commands for the program (`ninja
--t commands`), run again under strace with what they write sent to a
+-t commands`, or make's dry run), run again under strace with what they write sent to a
 folder of their own, give the files that ran; CPack's configuration gives
 the strip that the packing runs, and the cache the CMake that builds.
 
@@ -47,14 +47,28 @@ def cpack_value(build_dir, name):
     return value_in(build_dir, "CPackConfig.cmake", rf'^set\({re.escape(name)} "([^"]*)"\)$')
 
 
+def command_lines(build_dir):
+    """The shell lines that build the program, as its build system would
+    run them all anew: Ninja's `-t commands`, or make's dry run (`-n -B`)
+    with the lines of each link script that it names."""
+    tool = value_in(build_dir, "CMakeCache.txt", r"^CMAKE_MAKE_PROGRAM:[A-Z]+=(.*)$")
+    if value_in(build_dir, "CMakeCache.txt", r"^CMAKE_GENERATOR:[A-Z]+=(.*)$") == "Ninja":
+        return subprocess.run([tool, "-C", str(build_dir), "-t", "commands", "stringa"],
+                              capture_output=True, text=True, check=True).stdout.splitlines()
+    dry_run = subprocess.run([tool, "-C", str(build_dir), "-n", "-B", "stringa"], capture_output=True, text=True,
+                             check=True, env=dict(os.environ, LC_ALL="C", MAKEFLAGS=""))
+    lines = []
+    for line in dry_run.stdout.splitlines():
+        script = re.search(r"-E cmake_link_script (\S+)", line)
+        lines += (Path(build_dir) / script.group(1)).read_text(encoding="utf-8").splitlines() if script else [line]
+    return lines
+
+
 def program_commands(build_dir):
     """The commands that make the program, each (folder, argv), split at
-    the shell's '&&' as Ninja's lines join them."""
-    ninja = cache_value(build_dir, "CMAKE_MAKE_PROGRAM")
-    run = subprocess.run([ninja, "-C", str(build_dir), "-t", "commands", "stringa"],
-                         capture_output=True, text=True, check=True)
+    the shell's '&&' as the build system's lines join them."""
     commands = []
-    for line in run.stdout.splitlines():
+    for line in command_lines(build_dir):
         folder, words = Path(build_dir), shlex.split(line)
         segments, current = [], []
         for word in words + ["&&"]:

@@ -72,7 +72,7 @@ def arguments(parser):
     parser.add_argument("--commit", default="", help="the build's commit, where it knows one")
     parser.add_argument("--licence", required=True, help="stringa's own, as SPDX")
     parser.add_argument("--build-dir", type=Path, required=True, help="the build folder that made the packages")
-    parser.add_argument("--strace", type=Path, required=True)
+    parser.add_argument("--strace", type=Path, required=True, help="strace, which traces the build's commands")
     parser.add_argument("--node", required=True)
     parser.add_argument("--purl-parser", type=Path, required=True, help="the folder of packageurl-js")
 

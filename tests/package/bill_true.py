@@ -13,10 +13,13 @@ Each bill must name:
   files (the version without epoch and Debian revision), with the table's
   licence, and the purl of that package's source at its version (and of the
   sources its Built-Using names for the component, as ancestors);
-- each tool given, by the Debian package that holds the file it runs (its
-  path followed through links and alternatives; the package that diverts
-  it there, where one does), at its version, or as from no package only
-  where dpkg knows no form of its path.
+- each tool that made the program, and no other, as build_tools.py finds
+  them from the build folder itself (the build's own commands, traced;
+  never the list that the writer is given): the C++ compiler, the
+  assembler, the linker, the resource compiler where there is one, the
+  strip that the packing runs where it runs one, and CMake, each by the
+  Debian package whose file ran, at its version, or as from no package
+  only where no package's file it is.
 Every purl must parse by packageurl-js, name what is expected, and be
 canonical by the purl standard (ECMA-427 5.4, applied here): in each of its
 parts only letters, digits, '.', '-', '_', '~' and ':' stand as they are,
@@ -49,6 +52,7 @@ import uuid
 import zipfile
 from pathlib import Path
 
+import build_tools
 import checker
 import packages
 from checker import KnownBad, Unchanged, Version, with_values
@@ -67,7 +71,8 @@ def arguments(parser):
     parser.add_argument("--version", required=True, help="the project's")
     parser.add_argument("--commit", default="", help="the build's commit, where it knows one")
     parser.add_argument("--licence", required=True, help="stringa's own, as SPDX")
-    parser.add_argument("--tool", action="append", default=[], help="ROLE=PATH of a tool that built the packages")
+    parser.add_argument("--build-dir", type=Path, required=True, help="the build folder that made the packages")
+    parser.add_argument("--strace", type=Path, required=True, help="strace, which traces the build's commands")
     parser.add_argument("--node", required=True)
     parser.add_argument("--purl-parser", type=Path, required=True, help="the folder of packageurl-js")
 
@@ -156,17 +161,21 @@ def expected_components(args, distribution, faults):
     return expected
 
 
-def expected_tools(args, distribution):
-    tools = []
-    for tool in args.tool:
-        role, _, path = tool.partition("=")
-        owner = owner_of(path)
+def expected_tools(args, distribution, faults):
+    """{role: (package or file name, version, purl parts, the file that
+    ran)} of the tools that made the program; no version where no package
+    holds the file."""
+    found, finding_faults = build_tools.tools_that_ran(args.build_dir.resolve(), str(args.strace))
+    faults += [f"{args.build_dir}: {fault}" for fault in finding_faults]
+    tools = {}
+    for role, (path, real) in found.items():
+        owner = build_tools.package_of_file(path)
         if owner is None:
-            tools.append((role, os.path.basename(path), None, None))
+            tools[role] = (os.path.basename(path), None, None, real)
         else:
             detail = package_fields(owner)
-            tools.append((role, detail["package"], detail["version"],
-                          purl_parts(distribution, detail["package"], detail["version"], detail["architecture"])))
+            tools[role] = (detail["package"], detail["version"],
+                           purl_parts(distribution, detail["package"], detail["version"], detail["architecture"]), real)
     return tools
 
 
@@ -274,7 +283,7 @@ def check(args):
     distribution = os_release()
     licensing = get_spdx_licensing()
     components = expected_components(args, distribution, faults)
-    built_by = expected_tools(args, distribution)
+    built_by = expected_tools(args, distribution, faults)
     found = packages.the_packages(args.package_dir)
     if not found:
         faults.append(f"{args.package_dir} holds no package")
@@ -376,6 +385,9 @@ def component_faults(where, bill, components, parsed, licensing):
     return faults
 
 
+NO_PACKAGE = ", not from a Debian package"
+
+
 def tool_faults(where, bill, built_by, parsed):
     faults = []
     listed = tools(bill)
@@ -383,18 +395,30 @@ def tool_faults(where, bill, built_by, parsed):
         faults.append(f"{where}: names {len(listed)} tools, more than the {len(built_by)} that built it")
     elif len(listed) < len(built_by):
         faults.append(f"{where}: names {len(listed)} tools, fewer than the {len(built_by)} that built it")
-    for entry, (role, name, version, parts) in zip(listed, built_by):
+    named = {}
+    for entry in listed:
+        role = entry.get("description", "").removesuffix(NO_PACKAGE)
+        if role in named:
+            faults.append(f"{where}: names more than one {role}")
+        named[role] = entry
+    for role in sorted(set(named) - set(built_by)):
+        faults.append(f"{where}: names the {role} {named[role].get('name')}, but no {role} built it")
+    for role, (name, version, parts, path) in built_by.items():
+        entry = named.get(role)
+        if entry is None:
+            faults.append(f"{where}: leaves out the {role} {name}, whose {path} ran")
+            continue
         if version is None:
-            if (entry.get("name"), entry.get("description")) != (name, f"{role}, not from a Debian package"):
+            if (entry.get("name"), entry.get("description")) != (name, role + NO_PACKAGE):
                 faults.append(f"{where}: the {role} is {entry.get('name')}, not {name}, from no Debian package")
             continue
-        if "not from a Debian package" in entry.get("description", ""):
+        if entry.get("description", "").endswith(NO_PACKAGE):
             faults.append(f"{where}: says that the {role} is not from a Debian package, "
-                          f"but dpkg-query -S finds it in {name}")
+                          f"but dpkg-query -S finds it in {name}, the package of {path}")
             continue
         if (entry.get("name"), entry.get("version")) != (name, version):
             faults.append(f"{where}: names the {role} {entry.get('name')} {entry.get('version')}, "
-                          f"but dpkg-query reports {name} {version}")
+                          f"but dpkg-query reports {name} {version}, the package of {path}, which ran")
         if entry.get("purl") in parsed:
             faults += purl_faults(f"{where}: the {role}", entry["purl"], parts, parsed)
         else:
@@ -448,7 +472,7 @@ def facts(args):
         "version given": version_of(args.version),
         "commit given": args.commit or None,
         "licence given": args.licence,
-        "tools given": list(args.tool),
+        "tools that ran": sorted(build_tools.tools_that_ran(args.build_dir.resolve(), str(args.strace))[0].items()),
     }
 
 
@@ -619,9 +643,37 @@ def from_no_package(bill, others):
     listed = tools(bill)
     if len(listed) < 2:
         raise Unchanged("the bill names fewer than two tools")
-    binutils = listed[-2]
-    listed[-2] = {"type": "application", "name": "strip",
-                  "description": f"{binutils['description']}, not from a Debian package"}
+    tool = listed[-2]
+    listed[-2] = {"type": "application", "name": os.path.basename(tool["name"]),
+                  "description": f"{tool['description']}, not from a Debian package"}
+
+
+def tool_of_role(bill, role):
+    return first([tool for tool in tools(bill) if tool.get("description") == role], role)
+
+
+def drop_tool(role):
+    def change(bill, others):
+        tools(bill).remove(tool_of_role(bill, role))
+    return change
+
+
+def of_a_package_that_did_not_run_it(role, package):
+    """The tool named by `package`, installed here, which did not provide
+    the file that ran, with the purl of its own version and architecture."""
+    def change(bill, others):
+        tool = tool_of_role(bill, role)
+        if tool.get("name") == package:
+            raise Unchanged(f"the bill names {package} for the {role} already")
+        run = checker.run(["dpkg-query", "-W", "-f=${Version}\t${Architecture}", package])
+        if run.returncode != 0:
+            raise Unchanged(f"{package} is not installed")
+        version, architecture = run.stdout.split("\t")
+        tool["purl"] = checker.sub(r"^pkg:deb/([^/]+)/[^@]+@[^?]+\?arch=[^&]+",
+                                   rf"pkg:deb/\1/{package}@{version.replace('+', '%2B')}?arch={architecture}",
+                                   tool["purl"])
+        tool["name"], tool["version"] = package, version
+    return change
 
 
 def with_a_library_planted(args, work):
@@ -756,6 +808,17 @@ KNOWN_BAD = [
         first(tools(bill), "tool"), "purl", other_architecture(tools(bill)[0]["purl"]))),
         fact="tools/purl", change="changed",
         expect=r"\.cdx\.json: the [^:\n]+: the purl [^ @]+@[^0][^ ]*\?arch=(i386|amd64)&[^ ]* names"),
+
+    # The tools that ran, each found from the build: binutils-multiarch
+    # diverts the host's strip, but not its ld or as.
+    KnownBad("LinkerOfAPackageThatDidNotRunIt", first_bill(of_a_package_that_did_not_run_it(
+        "linker", "binutils-multiarch")), fact="tools", change="renamed",
+        expect=r"names the linker binutils-multiarch [^ ]+, but dpkg-query reports (?!binutils-multiarch )[^ ]+ [^ ]+, "
+               r"the package of /\S+, which ran"),
+    KnownBad("LinkerDropped", first_bill(drop_tool("linker")), fact="tools", change="removed",
+             expect=r"leaves out the linker [^ ]+, whose /\S+ ran"),
+    KnownBad("AssemblerDropped", first_bill(drop_tool("assembler")), fact="tools", change="removed",
+             expect=r"leaves out the assembler [^ ]+, whose /\S+ ran"),
 
     # Faults of their own, in every bill (or the link map).
     KnownBad("ALibraryAddedToTheLink", with_a_library_planted, fact="files linked in", change="added",

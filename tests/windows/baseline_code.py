@@ -4,14 +4,16 @@ MMX. No emulator here runs Windows on a CPU without SSE2, as the
 linux-i686 presets do for Linux: the exe's instructions are read, with
 capstone, where the link map places its code. A list (GUARDED) names the
 archive members whose newer instructions run only where the CPU says
-that it has them."""
+that it has them. The known-bad exes plant one instruction of each newer
+instruction set (NEWER_INSTRUCTIONS) in the baseline code."""
 
+import re
 from pathlib import Path
 
 import checker
 from checker import KnownBad, replaced, with_values
 from exe_code import Code, function_ranges, text_of
-from instruction_sets import I686_GROUPS, SSE2_VERSION, beyond, code_facts, inside
+from instruction_sets import I686_GROUPS, NEWER_INSTRUCTIONS, SSE2_VERSION, beyond, code_facts, inside
 from planted_instruction import planted
 
 
@@ -70,19 +72,13 @@ def nothing_guarded(args, work):
     return with_values(args, guarded=changed)
 
 
-KNOWN_BAD = [
-    KnownBad("AnSseInstruction", planted("baseline", "0f57c0"),  # xorps xmm0, xmm0
-             fact="instructions beyond i686", change="added",
-             expect=r"uses 'xorps xmm0, xmm0' at 0x[0-9a-f]+, outside count_matches_sse2: beyond i686 \(sse1\)"),
-    KnownBad("AnSse2Instruction", planted("baseline", "660fefc0"),  # pxor xmm0, xmm0
-             fact="instructions beyond i686", change="added",
-             expect=r"uses 'pxor xmm0, xmm0' at 0x[0-9a-f]+, outside count_matches_sse2: beyond i686 \(sse2\)"),
-    KnownBad("APopcntInstruction", planted("baseline", "f30fb8c1"),  # popcnt eax, ecx
-             fact="instructions beyond i686", change="added",
-             expect=r"uses 'popcnt eax, ecx' at 0x[0-9a-f]+, outside count_matches_sse2: beyond i686 "
-                    r"\(popcnt, newer than i686\)"),
-    KnownBad("AnMmxInstruction", planted("baseline", "0fefc0"),  # pxor mm0, mm0
-             fact="instructions beyond i686", change="added", expect=r"uses 'pxor mm0, mm0' .*beyond i686 \(mmx\)"),
+def newer_instruction(name, instruction_hex, text, found):
+    return KnownBad(name, planted("baseline", instruction_hex, text), fact="instructions beyond i686", change="added",
+                    expect=rf"uses '{re.escape(text)}' at 0x[0-9a-f]+, outside {SSE2_VERSION}: "
+                           rf"beyond i686 \({re.escape(found)}\)")
+
+
+KNOWN_BAD = [newer_instruction(*row) for row in NEWER_INSTRUCTIONS] + [
     KnownBad("SseOutsideTheSse2Version", sse2_version_unnamed, fact="SSE2 version", change="removed",
              expect=r"uses 'pcmpeqb xmm[0-7], [^']*' at 0x[0-9a-f]+, outside count_matches_sse2: beyond i686 \(sse2\)"),
     KnownBad("AGuardedInstructionNotReviewed", nothing_guarded, fact="guarded", change="removed",

@@ -45,15 +45,20 @@ def check(args):
     code = Code(args.exe, args.map)
     sse2_version = function_ranges(code.sections, SSE2_VERSION)
     guarded = guarded_instructions(args.guarded)
-    faults = []
+    faults, seen = [], set()
     for file, instruction in code.instructions_by_file():
         if inside(sse2_version, instruction.address):
             continue
         found = beyond(instruction, I686_GROUPS)
         # "libstdc++.a(random.o)" of the path to an archive's member.
-        if found and (file.rsplit("/", 1)[-1], instruction.mnemonic) not in guarded:
+        pair = (file.rsplit("/", 1)[-1], instruction.mnemonic)
+        if found and pair in guarded:
+            seen.add(pair)
+        elif found:
             faults.append(f"uses '{text_of(instruction)}' at {instruction.address:#x}, outside "
                           f"{SSE2_VERSION}: beyond i686 ({found})")
+    faults.extend(f"{args.guarded.name} reviews {instruction} in {member}, which the exe no longer holds there: "
+                  "drop its line" for member, instruction in sorted(guarded - seen))
     return faults
 
 
@@ -78,11 +83,25 @@ def newer_instruction(name, instruction_hex, text, found):
                            rf"beyond i686 \({re.escape(found)}\)")
 
 
+def guarded_where_it_is_not(args, work):
+    """The list with a line for an instruction of a member that the exe
+    does not link: libgcc's cpuinfo.o, which __builtin_cpu_init needs."""
+    text = args.guarded.read_text(encoding="utf-8")
+    if "libgcc.a(cpuinfo.o)" in text:
+        raise checker.Unchanged("the list reviews libgcc.a(cpuinfo.o) already")
+    changed = work / args.guarded.name
+    changed.write_text(text + "libgcc.a(cpuinfo.o)    xgetbv  run only where cpuid reports OSXSAVE\n", encoding="utf-8")
+    return with_values(args, guarded=changed)
+
+
 KNOWN_BAD = [newer_instruction(*row) for row in NEWER_INSTRUCTIONS] + [
     KnownBad("SseOutsideTheSse2Version", sse2_version_unnamed, fact="SSE2 version", change="removed",
              expect=r"uses 'pcmpeqb xmm[0-7], [^']*' at 0x[0-9a-f]+, outside count_matches_sse2: beyond i686 \(sse2\)"),
     KnownBad("AGuardedInstructionNotReviewed", nothing_guarded, fact="guarded", change="removed",
              expect=r"uses 'rdrand eax' .*beyond i686"),
+    KnownBad("AReviewedInstructionNoLongerLinked", guarded_where_it_is_not, fact="guarded", change="added",
+             expect=r"guarded_instructions\.txt reviews xgetbv in libgcc\.a\(cpuinfo\.o\), which the exe no longer "
+                    r"holds there: drop its line"),
 ]
 
 checker.main(__name__)

@@ -77,8 +77,10 @@ std::uint32_t count_matches_baseline(std::string_view bytes, char sought) {
     return count_in_sse2_rounds(bytes, sought);
 }
 
-// Asked of the CPU itself, leaf 1's EDX bit 26: one cpuid instruction, with
-// nothing else that the runtime would have to set up first.
+// Asked of the CPU itself (CPUID leaf 1, EDX bit 26), not through
+// __builtin_cpu_supports: the whole test is then these few instructions,
+// which the exe's checks can read, and libgcc's table of features stays out
+// of the link.
 bool cpu_has_sse2() {
     unsigned int eax = 0;
     unsigned int ebx = 0;

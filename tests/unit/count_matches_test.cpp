@@ -124,8 +124,8 @@ TEST_CASE("count_matches.RunsOnTheCpuThatThePresetNames") {
     CHECK(found.sse2 == preset_says_sse2);
 }
 
-// What the preset says of SSE2, not what the code under test might share
-// with a test that asks the CPU.
+// The version picked is held to what the preset says of the CPU, which the
+// test case above holds to the CPU's own answer.
 TEST_CASE("count_matches.PicksTheSse2VersionExactlyWhenTheCpuHasSse2") {
     const bool has_sse2 = preset_says("STRINGA_TEST_CPU_HAS_SSE2");
     CAPTURE(has_sse2);

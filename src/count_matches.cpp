@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <span>
 
+#if STRINGA_COUNT_MATCHES_PICKS_SSE2
+#include <cpuid.h>
+#endif
+
 // x86 with GCC or Clang counts in SSE2 rounds: everywhere on x86-64, and in
 // the SSE2 version on 32-bit x86. Elsewhere the compiler vectorises the
 // blocks below for its own processor.
@@ -73,9 +77,16 @@ std::uint32_t count_matches_baseline(std::string_view bytes, char sought) {
     return count_in_sse2_rounds(bytes, sought);
 }
 
+// Asked of the CPU itself (CPUID leaf 1, EDX bit 26), not through
+// __builtin_cpu_supports: the whole test is then these few instructions,
+// which the exe's checks can read, and libgcc's table of features stays out
+// of the link.
 bool cpu_has_sse2() {
-    __builtin_cpu_init();
-    return static_cast<bool>(__builtin_cpu_supports("sse2"));
+    unsigned int eax = 0;
+    unsigned int ebx = 0;
+    unsigned int ecx = 0;
+    unsigned int edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 1 && (edx & bit_SSE2) != 0;
 }
 
 count_function chosen_count_matches() {

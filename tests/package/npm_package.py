@@ -52,9 +52,21 @@ def fetched(args):
     run = checker.run([args.npm, "pack", "--loglevel=error", "--pack-destination", str(args.into), args.package],
                       env=environment)
     if run.returncode != 0 or not tarball.exists():
-        lines = (run.stdout + run.stderr).strip().splitlines() or [f"exit status {run.returncode}"]
-        return None, lines[-1].strip()
+        return None, why_npm_failed(run.stdout + run.stderr, run.returncode)
     return tarball, None
+
+
+def why_npm_failed(output, status):
+    """The line of npm's errors that says why: the failed request and its
+    reason, else its error code; never its closing word on where its log
+    is."""
+    lines = [line.strip() for line in output.splitlines()
+             if line.strip() and "A complete log of this run can be found" not in line]
+    for wanted in (r"request to \S+ failed, reason: ", r"npm error code ", r"npm error "):
+        found = [line for line in lines if re.search(wanted, line)]
+        if found:
+            return re.sub(r"^npm error (network )?", "", found[0])
+    return lines[-1] if lines else f"exit status {status}"
 
 
 def check(args):

@@ -124,14 +124,15 @@ TEST_CASE("count_matches.RunsOnTheCpuThatThePresetNames") {
     CHECK(found.sse2 == preset_says_sse2);
 }
 
+// The version picked is held to what the preset says of the CPU, which the
+// test case above holds to the CPU's own answer.
 TEST_CASE("count_matches.PicksTheSse2VersionExactlyWhenTheCpuHasSse2") {
-    const cpu_features found = cpuid_features();
-    CAPTURE(found.sse);
-    CAPTURE(found.sse2);
-    CHECK(cpu_has_sse2() == found.sse2);
+    const bool has_sse2 = preset_says("STRINGA_TEST_CPU_HAS_SSE2");
+    CAPTURE(has_sse2);
+    CHECK(cpu_has_sse2() == has_sse2);
     const bool picks_sse2 = chosen_count_matches() == &count_matches_sse2;
     const bool picks_baseline = chosen_count_matches() == &count_matches_baseline;
-    CHECK(picks_sse2 == found.sse2);
-    CHECK(picks_baseline == !found.sse2);
+    CHECK(picks_sse2 == has_sse2);
+    CHECK(picks_baseline == !has_sse2);
 }
 #endif

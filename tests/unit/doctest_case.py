@@ -5,6 +5,7 @@ program that holds a planted fault of the code that it tests; each must
 fail, crash, or stop on an assertion, as its message says. Under Wine a
 crash may end with status 0, so only the summary and the message count."""
 
+import os
 import re
 import subprocess
 from pathlib import Path
@@ -24,11 +25,13 @@ def arguments(parser):
     parser.add_argument("--known-bad-program", type=Path, required=True, help="the test program of the planted faults")
     parser.add_argument("--emulator", action="append", default=[],
                         help="an argument of the command that runs the target's programs, one each")
+    parser.add_argument("--cpu", help="the CPU that qemu emulates for the run (QEMU_CPU), where not the preset's")
 
 
 def check(args):
+    environment = dict(os.environ, QEMU_CPU=args.cpu) if args.cpu else None
     result = subprocess.run([*args.emulator, str(args.program), f"--test-case={args.test_case}"],
-                            capture_output=True, text=True, errors="replace", timeout=TIMEOUT)
+                            capture_output=True, text=True, errors="replace", env=environment, timeout=TIMEOUT)
     output = result.stdout + result.stderr
     # (Shown whole, for CTest to see a test case that the CPU cannot run.)
     print(output)

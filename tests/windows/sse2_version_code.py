@@ -1,12 +1,13 @@
 """count_matches_sse2, which runs only where the CPU has SSE2, uses SSE2
 and nothing newer: read, with capstone, where the link map places it."""
 
+import re
 from pathlib import Path
 
 import checker
 from checker import KnownBad, Unchanged, with_values
 from exe_code import Code, function_ranges, groups_of, text_of
-from instruction_sets import SSE2_GROUPS, SSE2_VERSION, beyond, code_facts, inside
+from instruction_sets import NEWER_INSTRUCTIONS, SSE2_GROUPS, SSE2_VERSION, beyond, code_facts, inside
 from planted_instruction import NOP, planted
 
 
@@ -58,18 +59,16 @@ def without_sse2(args, work):
     return with_values(args, exe=out)
 
 
-def case(name, instruction_hex, text, group):
-    return KnownBad(name, planted("sse2-version", instruction_hex), fact="instructions beyond i686", change="added",
-                    expect=rf"{SSE2_VERSION} uses '{text}' at 0x[0-9a-f]+, which is not in SSE or SSE2 \({group}(, [a-z0-9]+)*\)")
+def newer_instruction(name, instruction_hex, text, found):
+    return KnownBad(name, planted("sse2-version", instruction_hex, text), fact="instructions beyond i686",
+                    change="added", expect=rf"{SSE2_VERSION} uses '{re.escape(text)}' at 0x[0-9a-f]+, "
+                                          rf"which is not in SSE or SSE2 \({re.escape(found)}\)")
 
 
-KNOWN_BAD = [
-    case("AnSse3Instruction", "f20f7cc0", "haddps xmm0, xmm0", "sse3"),
-    case("AnSsse3Instruction", "660f3800c0", "pshufb xmm0, xmm0", "ssse3"),
-    case("AnSse41Instruction", "660f3838c0", "pminsb xmm0, xmm0", "sse41"),
-    case("AnAvxInstruction", "c5f9efc0", "vpxor xmm0, xmm0, xmm0", "avx"),
-    case("AnAvx2Instruction", "c5fdefc0", "vpxor ymm0, ymm0, ymm0", "avx2"),
-    case("APopcntInstruction", "f30fb8c1", "popcnt eax, ecx", r"popcnt, newer than i686"),
+# Every newer instruction but SSE's and SSE2's, which this version may use.
+KNOWN_BAD = [newer_instruction(name, instruction_hex, text, found)
+             for name, instruction_hex, text, found in NEWER_INSTRUCTIONS
+             if found not in SSE2_GROUPS] + [
     KnownBad("AnSse2VersionWithoutSse2", without_sse2, fact="instructions beyond i686", change="removed",
              expect=rf"{SSE2_VERSION} uses no SSE2 instruction: is it compiled for SSE2\?"),
 ]

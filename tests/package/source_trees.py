@@ -145,7 +145,7 @@ def release(origin, into):
     """The clone's source release, made as a release is made, unpacked in
     the folder `into`: its commit is the clone's."""
     sources = clone(origin)
-    subprocess.run([origin.cmake, f"-DSOURCE_DIR={sources.path}", "-DVERSION=tested", f"-DOUT_DIR={origin.work}",
+    subprocess.run([origin.cmake, f"-DSOURCE_DIR={sources.path}", "-DNAME=tested", f"-DOUT_DIR={origin.work}",
                     "-P", str(sources.path / "cmake" / "make_source_release.cmake")], check=True)
     into.mkdir(parents=True, exist_ok=True)
     with tarfile.open(origin.work / "stringa-tested.tar.gz") as archive:

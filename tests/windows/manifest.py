@@ -15,6 +15,7 @@ import pefile
 import checker
 from checker import KnownBad, Unchanged, Version, replaced, with_values
 from exe_edit import changed_exe, insert_in_resources, resource, store
+from version_numbers import windows_numbers
 
 RT_MANIFEST = 24
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
@@ -27,7 +28,7 @@ SUPPORTED_OS = f"{COMPATIBILITY_V1}compatibility/{COMPATIBILITY_V1}application/{
 
 def arguments(parser):
     parser.add_argument("--exe", type=Path, required=True)
-    parser.add_argument("--version", required=True, help="the project's, x.y.z")
+    parser.add_argument("--version", required=True, help="the build's: x.y.z, or x.y.z+<n>.<...> between releases")
     parser.add_argument("--floor", required=True, help="the Windows floor, as major.minor")
     parser.add_argument("--supported-os", type=Path, required=True, help="supported_os.txt")
     parser.add_argument("--xmllint", default="xmllint")
@@ -125,7 +126,7 @@ def check(args):
     faults = []
     if root.tag != ASM_V1 + "assembly" or root.get("manifestVersion") != "1.0":
         faults.append("no assembly element of manifestVersion 1.0 in the asm.v1 namespace")
-    found, expected = identity(root), f"assemblyIdentity type=win32 name=stringa version={args.version}.0 " \
+    found, expected = identity(root), f"assemblyIdentity type=win32 name=stringa version={windows_numbers(args.version)} " \
                                       "processorArchitecture=x86"
     if found != expected:
         faults.append(f"the manifest opens with '{found}', not '{expected}'")
@@ -177,7 +178,9 @@ def without_the_identity(text, args):
 
 
 def another_version(text, args):
-    return replaced(text, f'version="{args.version}.0"', f'version="{args.version}.1"')
+    numbers = windows_numbers(args.version)
+    other = numbers[:-1] + ("1" if numbers[-1] != "1" else "2")
+    return replaced(text, f'version="{numbers}"', f'version="{other}"')
 
 
 def a_foreign_dependency(text, args):
@@ -227,7 +230,7 @@ KNOWN_BAD = [
              expect=r"the manifest opens with 'trustInfo type= name= version= processorArchitecture=', "
                     r"not 'assemblyIdentity"),
     KnownBad("AnIdentityOfAnotherVersion", edited(another_version), fact="identity", change="changed",
-             expect=r"opens with 'assemblyIdentity type=win32 name=stringa version=[0-9.]+\.1 "
+             expect=r"opens with 'assemblyIdentity type=win32 name=stringa version=[0-9.]+[12] "
                     r"processorArchitecture=x86', not"),
     KnownBad("AManifestOfAnotherFloor", another_floor, fact="floor", change="raised",
              expect=r"its supportedOS ids are '[^']*', but .+ lists '[^']*' for the Windows floor [0-9.]+ and later"),

@@ -58,6 +58,9 @@ class Sources:
     foreign: Optional[str] = None
     options: list = field(default_factory=list)
     epoch: Optional[int] = None
+    # The commits since the release commit, where the sources were made
+    # so many after one (None: as many as the tree's history has).
+    since_release: Optional[int] = None
 
 
 def git(*arguments, cwd):
@@ -138,6 +141,64 @@ def clone_of_another_user(origin):
     whose repository git refuses (only root can make one)."""
     sources = clone(origin)
     subprocess.run(["chown", "-R", "65534:65534", str(sources.path)], check=True)
+    return sources
+
+
+def project_version(tree):
+    """project()'s version in the CMakeLists.txt of `tree`."""
+    found = re.search(r"^project\(stringa VERSION ([0-9]+\.[0-9]+\.[0-9]+)[ )]",
+                      (tree / "CMakeLists.txt").read_text(encoding="utf-8"), re.MULTILINE)
+    if not found:
+        raise checker.Unchanged(f"{tree}/CMakeLists.txt has no project(stringa VERSION <x.y.z>")
+    return found[1]
+
+
+def commits_since_release(repository, commit):
+    """The commits from the release commit to `commit`: read from the
+    diffs of CMakeLists.txt, newest first, the first that adds the
+    project() line of the version that `commit` has."""
+    current = re.search(r"^project\(stringa VERSION (\S+?)[ )]", git("show", f"{commit}:CMakeLists.txt", cwd=repository),
+                        re.MULTILINE)[1]
+    at = None
+    for line in git("log", "-p", "--format=commit %H", commit, "--", "CMakeLists.txt", cwd=repository).splitlines():
+        if line.startswith("commit "):
+            at = line.split()[1]
+        added = re.match(r"\+project\(stringa VERSION (\S+?)[ )]", line)
+        if added and added[1] == current:
+            return int(git("rev-list", "--count", f"{at}..{commit}", cwd=repository))
+    raise checker.Unchanged(f"no commit of {repository} before {commit} sets project()'s version {current}")
+
+
+def next_patch(version):
+    major, minor, patch = version.split(".")
+    return f"{major}.{minor}.{int(patch) + 1}"
+
+
+def released_clone(origin):
+    """The clone made a release, as CONTRIBUTING.md's steps make one: the
+    next patch version set by cmake/begin_release.cmake (after a change
+    under "## Unreleased", where there is none to release), committed."""
+    sources = clone(origin)
+    changelog = sources.path / "CHANGELOG.md"
+    text = changelog.read_text(encoding="utf-8")
+    if "\n## Unreleased\n\n- " not in text:
+        text = text.replace("\n## Unreleased\n", "\n", 1)
+        at = text.index("\n## ") + 1
+        changelog.write_text(text[:at] + "## Unreleased\n\n- A change to release.\n\n" + text[at:], encoding="utf-8")
+    subprocess.run([origin.cmake, f"-DVERSION={next_patch(project_version(sources.path))}", "-P",
+                    str(sources.path / "cmake" / "begin_release.cmake")], check=True, stdout=subprocess.DEVNULL)
+    git("commit", "-q", "-am", "The release", cwd=sources.path)
+    sources.commit = git("rev-parse", "HEAD", cwd=sources.path)
+    sources.since_release = 0
+    return sources
+
+
+def released_clone_and_one_more_commit(origin):
+    sources = released_clone(origin)
+    edit(sources.path)
+    git("commit", "-q", "-am", "A commit after the release", cwd=sources.path)
+    sources.commit = git("rev-parse", "HEAD", cwd=sources.path)
+    sources.since_release = 1
     return sources
 
 

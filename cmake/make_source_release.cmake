@@ -55,4 +55,3 @@ execute_process(COMMAND git -C ${SOURCE_DIR} archive --format=tar --prefix=${nam
 file(SHA256 ${OUT_DIR}/${name}.tar.gz hash)
 file(WRITE ${OUT_DIR}/${name}.tar.gz.sha256 "${hash}  ${name}.tar.gz\n")
 file(REMOVE_RECURSE ${work})
-message(STATUS "Made ${OUT_DIR}/${name}.tar.gz")

@@ -152,12 +152,12 @@ def version_faults(args, row, sources, build_dir):
     if counted:
         later.append(f"{base}+{int(counted[1]) + 1}.g000000000000")
     if found != base and not dpkg_sorts(base, found):
-        faults.append(f"the build of {row.description}, {found}, does not sort above the release {base} "
-                      "(dpkg --compare-versions)")
+        faults.append(f"the build of {row.description} is versioned {found}, which dpkg --compare-versions does "
+                      f"not sort above the release {base}")
     for above in later:
         if not dpkg_sorts(found, above):
-            faults.append(f"the build of {row.description}, {found}, does not sort below {above} "
-                          "(dpkg --compare-versions)")
+            faults.append(f"the build of {row.description} is versioned {found}, which dpkg --compare-versions "
+                          f"does not sort below {above}")
     text = trees.read_text(build_dir, args.text)
     opening = text.splitlines()[0] if text else ""
     said = {"debian/changelog": f"stringa ({found}) ", "README.txt": f"stringa {found} for Windows"}[args.text]
@@ -240,9 +240,9 @@ PLANTED_VERSIONS = [
     ("after", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+1\.g[0-9a-f]{12}$"),
     ("after", "ACountOffByOne", count_off_by_one, r"is versioned [0-9.]+\+2\.g[0-9a-f]{12}, not [0-9.]+\+1\.g"),
     ("after", "AVersionThatSortsBelowTheRelease", lambda version, base: version.replace("+", "~"),
-     r", \S+, does not sort above the release"),
+     r"is versioned \S+, which dpkg --compare-versions does not sort above the release [0-9.]+$"),
     ("after", "AVersionThatSortsAboveTheNextRelease", lambda version, base: trees.next_patch(base) + version[len(base):],
-     r", \S+, does not sort below [0-9.]+ \(dpkg"),
+     r"is versioned \S+, which dpkg --compare-versions does not sort below [0-9.]+$"),
     ("none", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+[0-9]+\.g[0-9a-f]{12}$"),
     ("none", "ACountOffByOne", count_off_by_one, r"is versioned [0-9.]+\+[0-9]+\.g[0-9a-f]{12}, not "),
     ("edit", "AVersionOfTheCleanCommit", lambda version, base: version.removesuffix(".modified"),

@@ -123,6 +123,8 @@ def expected_version(row, sources, base):
         return f"{base}+0.g{trees.GIVEN_COMMIT[:12]}.given"
     if row.says == "none":
         return f"{base}+0.unknown"
+    if sources.commit is None or sources.clone is None:
+        return f"{base}+<n>.g<commit> (but these sources carry no commit)"
     count = row.released
     if count is None:
         count = trees.commits_since_release(sources.clone, sources.commit)

@@ -35,7 +35,8 @@ class Row:
     repository, the conditions the row needs (git: the tree is the
     top of the project's own repository; root: the user is; debian: the
     build makes the .deb's texts), and the commits since the release
-    that the sources must be (None: as many as their history has)."""
+    that the sources must be (None: as many as their history has), or
+    that their history cannot tell how many (counted False)."""
 
     description: str
     make: Callable
@@ -44,6 +45,7 @@ class Row:
     refused: bool = False
     needs: tuple = ()
     released: Optional[int] = None
+    counted: bool = True
 
 
 GIT = ("git",)
@@ -53,6 +55,8 @@ ROWS = {
     "after": Row("a clone of the tree made a release commit, and one commit after it",
                  trees.released_clone_and_one_more_commit, "clean", needs=GIT, released=1),
     "none": Row("a clone of the tree", trees.clone_as_it_is, "clean", needs=GIT),
+    "shallow": Row("a shallow clone of the tree's last commit", trees.shallow_clone, "clean", needs=GIT,
+                   counted=False),
     "edit": Row("a clone with a tracked file changed", trees.clone_edited, "modified", needs=GIT),
     "untracked": Row("a clone with a new file under src/", trees.clone_with_a_new_file, "modified", needs=GIT),
     "archive": Row("the source release, unpacked with no .git", trees.release_alone, "clean", needs=GIT),
@@ -125,6 +129,8 @@ def expected_version(row, sources, base):
         return f"{base}+0.unknown"
     if sources.commit is None or sources.clone is None:
         return f"{base}+<n>.g<commit> (but these sources carry no commit)"
+    if not row.counted:
+        return f"{base}+0.g{sources.commit[:12]}.uncounted"
     count = row.released
     if count is None:
         count = trees.commits_since_release(sources.clone, sources.commit)
@@ -245,6 +251,8 @@ PLANTED_VERSIONS = [
      r"is versioned \S+, which dpkg --compare-versions does not sort above the release [0-9.]+$"),
     ("after", "AVersionThatSortsAboveTheNextRelease", lambda version, base: trees.next_patch(base) + version[len(base):],
      r"is versioned \S+, which dpkg --compare-versions does not sort below [0-9.]+$"),
+    ("shallow", "APlainVersion", lambda version, base: base,
+     r"is versioned [0-9.]+, not [0-9.]+\+0\.g[0-9a-f]{12}\.uncounted$"),
     ("none", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+[0-9]+\.g[0-9a-f]{12}$"),
     ("none", "ACountOffByOne", count_off_by_one, r"is versioned [0-9.]+\+[0-9]+\.g[0-9a-f]{12}, not "),
     ("edit", "AVersionOfTheCleanCommit", lambda version, base: version.removesuffix(".modified"),

@@ -136,6 +136,16 @@ def clone_with_a_new_file(origin):
     return sources
 
 
+def shallow_clone(origin):
+    """A clone of the clone's last commit alone, as a CI service's checkout
+    makes one: its history stops at that commit, which git shows as
+    adding every file."""
+    sources = clone(origin)
+    path = origin.work / "shallow"
+    subprocess.run(GIT + ["clone", "-q", "--depth=1", sources.path.as_uri(), str(path)], check=True)
+    return Sources(path, sources.commit, clone=path)
+
+
 def clone_of_another_user(origin):
     """The clone, owned by another user than the one who configures it,
     whose repository git refuses (only root can make one)."""

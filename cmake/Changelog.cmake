@@ -43,7 +43,7 @@ function(stringa_debian_changelog out maintainer note version epoch)
                     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     if(epoch LESS_EQUAL released)
       list(LENGTH sections count)
-    math(EXPR epoch "${released} + ${count}")
+      math(EXPR epoch "${released} + ${count}")
     endif()
     execute_process(COMMAND env LC_ALL=C date -u -d @${epoch} "+%a, %d %b %Y %H:%M:%S +0000"
                     OUTPUT_VARIABLE signed OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

@@ -37,88 +37,6 @@
 #   clean when files differ from the commit, tracked ones changed or new
 #   ones that git does not ignore. Where git refuses the repository (one
 #   owned by another user), no commit is named.
-# stringa_commits_since_release(<work tree> <commit> <out>) sets <out> to
-# the number of commits from the release commit to <commit> in the git
-# repository of <work tree>: the release commit is the newest one that
-# gave project() in CMakeLists.txt the version it has at <commit>
-# (cmake/begin_release.cmake makes it). Empty where the history cannot
-# tell: no commit set that version, or a shallow clone's history stops
-# at the commit that seems to, which then only seems to.
-function(stringa_commits_since_release work_tree commit out)
-  set(${out} "" PARENT_SCOPE)
-  execute_process(COMMAND git show ${commit}:CMakeLists.txt WORKING_DIRECTORY ${work_tree}
-                  OUTPUT_VARIABLE project RESULT_VARIABLE status ERROR_QUIET)
-  if(NOT status EQUAL 0 OR NOT project MATCHES "\nproject\\(stringa VERSION ([0-9]+)\\.([0-9]+)\\.([0-9]+)[ )]")
-    return()
-  endif()
-  set(version_pattern "project\\(stringa VERSION ${CMAKE_MATCH_1}\\.${CMAKE_MATCH_2}\\.${CMAKE_MATCH_3}[ )]")
-  execute_process(COMMAND git log -1 --format=%H --pickaxe-regex -S${version_pattern} ${commit} -- CMakeLists.txt
-                  WORKING_DIRECTORY ${work_tree} OUTPUT_VARIABLE release OUTPUT_STRIP_TRAILING_WHITESPACE
-                  COMMAND_ERROR_IS_FATAL ANY)
-  if(release STREQUAL "")
-    return()
-  endif()
-  execute_process(COMMAND git rev-parse --path-format=absolute --git-path shallow WORKING_DIRECTORY ${work_tree}
-                  OUTPUT_VARIABLE shallow OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  if(EXISTS ${shallow})
-    file(STRINGS ${shallow} cut_off)
-    if(release IN_LIST cut_off)
-      return()
-    endif()
-  endif()
-  execute_process(COMMAND git rev-list --count ${release}..${commit} WORKING_DIRECTORY ${work_tree}
-                  OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  set(${out} ${count} PARENT_SCOPE)
-endfunction()
-
-# stringa_package_version(<version> <commit> <since release> <clean> <given> <out>)
-# sets <out> to the version that what a build makes carries, from
-# project()'s <version> and the sources' revision (as
-# stringa_read_source_revision reads it): <version> alone for the release
-# commit's own sources, clean; for every other build a version that dpkg
-# sorts above the release and below the next one:
-#   <version>+<n>.g<commit>[.modified]
-# <n> the commits since the release commit, <commit> the commit's first
-# 12 hexadecimal digits (a fixed length: git's own abbreviation grows
-# with the repository, and the name of a build must not change with it;
-# 12 digits tell apart every commit of a repository far larger than this
-# one), ".modified" where the sources differ from it. Where the build
-# cannot know <n> (a commit given by -DSTRINGA_COMMIT, a source release
-# that records none, a shallow clone) or the commit, it is 0, which sorts
-# below every counted build, and what is not known is said instead:
-#   <version>+0.g<commit>.given, <version>+0.g<commit>.uncounted, <version>+0.unknown
-# Never the plain <version>: that would claim to be the release, which the
-# build cannot know it is, and apt would not upgrade it to the release.
-function(stringa_package_version version commit since_release clean given out)
-  string(REGEX REPLACE "-modified$" "" named "${commit}")
-  string(TOLOWER "${named}" named)
-  if(NOT named MATCHES "^[0-9a-f]+$")
-    set(named "")
-  endif()
-  string(SUBSTRING "${named}" 0 12 named)
-  if(clean AND since_release STREQUAL "0")
-    set(${out} ${version} PARENT_SCOPE)
-    return()
-  endif()
-  if(named STREQUAL "")
-    set(${out} ${version}+0.unknown PARENT_SCOPE)
-    return()
-  endif()
-  if(given)
-    set(${out} ${version}+0.g${named}.given PARENT_SCOPE)
-    return()
-  endif()
-  if(since_release STREQUAL "")
-    set(result ${version}+0.g${named}.uncounted)
-  else()
-    set(result ${version}+${since_release}.g${named})
-  endif()
-  if(NOT clean)
-    string(APPEND result .modified)
-  endif()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
 function(stringa_read_source_revision source_dir given prefix)
   set(commit "")
   set(time "")
@@ -243,4 +161,86 @@ function(stringa_read_source_revision source_dir given prefix)
     string(TOLOWER ${name} variable)
     set(${prefix}_${name} "${${variable}}" PARENT_SCOPE)
   endforeach()
+endfunction()
+
+# stringa_commits_since_release(<work tree> <commit> <out>) sets <out> to
+# the number of commits from the release commit to <commit> in the git
+# repository of <work tree>: the release commit is the newest one that
+# gave project() in CMakeLists.txt the version it has at <commit>
+# (cmake/begin_release.cmake makes it). Empty where the history cannot
+# tell: no commit set that version, or a shallow clone's history stops
+# at the commit that seems to, which then only seems to.
+function(stringa_commits_since_release work_tree commit out)
+  set(${out} "" PARENT_SCOPE)
+  execute_process(COMMAND git show ${commit}:CMakeLists.txt WORKING_DIRECTORY ${work_tree}
+                  OUTPUT_VARIABLE project RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0 OR NOT project MATCHES "\nproject\\(stringa VERSION ([0-9]+)\\.([0-9]+)\\.([0-9]+)[ )]")
+    return()
+  endif()
+  set(version_pattern "project\\(stringa VERSION ${CMAKE_MATCH_1}\\.${CMAKE_MATCH_2}\\.${CMAKE_MATCH_3}[ )]")
+  execute_process(COMMAND git log -1 --format=%H --pickaxe-regex -S${version_pattern} ${commit} -- CMakeLists.txt
+                  WORKING_DIRECTORY ${work_tree} OUTPUT_VARIABLE release OUTPUT_STRIP_TRAILING_WHITESPACE
+                  COMMAND_ERROR_IS_FATAL ANY)
+  if(release STREQUAL "")
+    return()
+  endif()
+  execute_process(COMMAND git rev-parse --path-format=absolute --git-path shallow WORKING_DIRECTORY ${work_tree}
+                  OUTPUT_VARIABLE shallow OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(EXISTS ${shallow})
+    file(STRINGS ${shallow} cut_off)
+    if(release IN_LIST cut_off)
+      return()
+    endif()
+  endif()
+  execute_process(COMMAND git rev-list --count ${release}..${commit} WORKING_DIRECTORY ${work_tree}
+                  OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+# stringa_package_version(<version> <commit> <since release> <clean> <given> <out>)
+# sets <out> to the version that what a build makes carries, from
+# project()'s <version> and the sources' revision (as
+# stringa_read_source_revision reads it): <version> alone for the release
+# commit's own sources, clean; for every other build a version that dpkg
+# sorts above the release and below the next one:
+#   <version>+<n>.g<commit>[.modified]
+# <n> the commits since the release commit, <commit> the commit's first
+# 12 hexadecimal digits (a fixed length: git's own abbreviation grows
+# with the repository, and the name of a build must not change with it;
+# 12 digits tell apart every commit of a repository far larger than this
+# one), ".modified" where the sources differ from it. Where the build
+# cannot know <n> (a commit given by -DSTRINGA_COMMIT, a source release
+# that records none, a shallow clone) or the commit, it is 0, which sorts
+# below every counted build, and what is not known is said instead:
+#   <version>+0.g<commit>.given, <version>+0.g<commit>.uncounted, <version>+0.unknown
+# Never the plain <version>: that would claim to be the release, which the
+# build cannot know it is, and apt would not upgrade it to the release.
+function(stringa_package_version version commit since_release clean given out)
+  string(REGEX REPLACE "-modified$" "" named "${commit}")
+  string(TOLOWER "${named}" named)
+  if(NOT named MATCHES "^[0-9a-f]+$")
+    set(named "")
+  endif()
+  string(SUBSTRING "${named}" 0 12 named)
+  if(clean AND since_release STREQUAL "0")
+    set(${out} ${version} PARENT_SCOPE)
+    return()
+  endif()
+  if(named STREQUAL "")
+    set(${out} ${version}+0.unknown PARENT_SCOPE)
+    return()
+  endif()
+  if(given)
+    set(${out} ${version}+0.g${named}.given PARENT_SCOPE)
+    return()
+  endif()
+  if(since_release STREQUAL "")
+    set(result ${version}+0.g${named}.uncounted)
+  else()
+    set(result ${version}+${since_release}.g${named})
+  endif()
+  if(NOT clean)
+    string(APPEND result .modified)
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()

@@ -79,8 +79,10 @@ def package_checks_run(gate):
 
 
 def zip_entries(path):
-    """A zip's entries, each with its bytes, mode and time; but for the exe,
-    and for the line of README.txt that names the compiler."""
+    """A zip's entries, each with its bytes, mode and time, the zip's own
+    name (which its folder and README.txt bear) read as "<zip>"; but for
+    the exe, and for the line of README.txt that names the compiler."""
+    own = path.name.removesuffix(".zip")
     with zipfile.ZipFile(path) as archive:
         found = {}
         for info in archive.infolist():
@@ -89,13 +91,14 @@ def zip_entries(path):
                 data = b""
             elif info.filename.endswith("/README.txt"):
                 data = b"".join(line for line in data.splitlines(True) if not line.startswith(b"  Compiler:"))
-            found[info.filename] = (data, info.external_attr, info.date_time)
+                data = data.replace(own.encode(), b"<zip>")
+            found[info.filename.replace(own, "<zip>")] = (data, info.external_attr, info.date_time)
         return found
 
 
 def same_but_the_compiler(one, other):
-    """Why the zips of one target built by two compilers differ beyond the
-    exe and the compiler's line of README.txt, or None."""
+    """Why the zips of one target built by two compilers differ beyond
+    their names, the exe and the compiler's line of README.txt, or None."""
     ones, others = zip_entries(one), zip_entries(other)
     if sorted(ones) != sorted(others):
         return f"the zips hold other entries: {sorted(set(ones) ^ set(others))}"
@@ -106,18 +109,23 @@ def same_but_the_compiler(one, other):
 
 
 def zips(gate):
-    """A target built by two compilers ships the zip of one: the other's holds the same, but its exe and compiler."""
+    """A target built by two compilers ships the zip of one: the other's, named apart, holds the same, but its exe and compiler."""
     presets = packing(gate)
+    found = {preset: sorted((gate.build(preset) / "package").glob("*.zip")) for preset in presets}
     compared = []
     for preset in presets:
-        for archive in sorted((gate.build(preset) / "package").glob("*.zip")):
-            for other in presets:
-                twin = gate.build(other) / "package" / archive.name
-                if other > preset and twin.is_file():
-                    why = same_but_the_compiler(archive, twin)
-                    if why:
-                        raise Failure(f"the zips of {preset} and {other} differ beyond the exe and the compiler: {why}")
-                    compared.append(f"zips {preset} {other}")
+        for other in presets:
+            if other <= preset or not found[preset] or not found[other]:
+                continue
+            if len(found[preset]) != 1 or len(found[other]) != 1:
+                raise Failure(f"{preset} and {other} should make one zip each: {found[preset] + found[other]}")
+            one, twin = found[preset][0], found[other][0]
+            if one.name == twin.name:
+                raise Failure(f"the zips of {preset} and {other} are both named {one.name}: only one may bear it")
+            why = same_but_the_compiler(one, twin)
+            if why:
+                raise Failure(f"the zips of {preset} and {other} differ beyond the exe and the compiler: {why}")
+            compared.append(f"zips {preset} {other}")
     return compared
 
 

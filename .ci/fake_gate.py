@@ -5,6 +5,7 @@ project's own CMakePresets.json. One command can be planted to fail, to
 print a warning, or to leave the tree changed."""
 
 import gzip
+import hashlib
 import io
 import json
 import shutil
@@ -39,12 +40,25 @@ def write(path, data):
     path.write_bytes(data)
 
 
+def beside(package, *kinds):
+    """The package's .sha256, as sha256sum writes it, and the files of
+    `kinds` beside it."""
+    digest = hashlib.sha256(package.read_bytes()).hexdigest()
+    write(package.with_name(package.name + ".sha256"), f"{digest}  {package.name}\n")
+    for kind in kinds:
+        write(package.with_name(package.name + kind), f"{kind} of {package.name}\n")
+
+
 def windows_zip(path, compiler):
+    """A zip as cpack makes it: one folder named as the zip is, whose
+    README.txt names the zip and the compiler."""
     path.parent.mkdir(parents=True, exist_ok=True)
+    own = path.name.removesuffix(".zip")
     with zipfile.ZipFile(path, "w") as archive:
-        for name, data in [("stringa/NOTICES.txt", "notices\n"),
-                           ("stringa/README.txt", f"Built with:\r\n  Compiler:   {compiler}\r\n  CMake: 3\r\n"),
-                           ("stringa/stringa.exe", f"exe by {compiler}")]:
+        for name, data in [(f"{own}/NOTICES.txt", "notices\n"),
+                           (f"{own}/README.txt", f"Check {own}.zip.\r\nBuilt with:\r\n  Compiler:   {compiler}\r\n"
+                                                 "  CMake: 3\r\n"),
+                           (f"{own}/stringa.exe", f"exe by {compiler}")]:
             archive.writestr(zipfile.ZipInfo(name, (2026, 1, 1, 0, 0, 0)), data)
 
 
@@ -62,15 +76,18 @@ def make_builds(tree, builds, elsewhere):
         if "-fsanitize" in flags:
             continue
         if windows:
-            windows_zip(folder / f"package/stringa-{VERSION}-win32.zip", configure)
+            windows_zip(folder / f"package/stringa-{VERSION}-{configure}.zip", configure)
             write(folder / "stringa.exe", f"exe of {configure}")
         else:
             write(folder / f"package/stringa_{VERSION}_{configure}.deb", f"deb of {configure}")
             write(folder / f"package/stringa-{VERSION}-{configure}.tar.gz", f"tarball of {configure}")
             write(folder / "stringa", f"program of {configure}")
+        for package in sorted((folder / "package").iterdir()):
+            beside(package, ".cdx.json")
         write(folder / "package/_CPack_Packages/work", "cpack's own")
         shutil.copytree(folder, elsewhere / configure)
     write(builds / f"release/source/stringa-{VERSION}.tar.gz", "source release")
+    beside(builds / f"release/source/stringa-{VERSION}.tar.gz")
     shutil.copytree(builds / "release/source", elsewhere / "release/source")
     (elsewhere / f"dir with space/città/stringa-{VERSION}").mkdir(parents=True)
     shutil.copytree(builds / "release/package", elsewhere / "build with space/città/from the source release/package")
@@ -94,6 +111,7 @@ class FakeGate(runner.Gate):
         self.package_checks = {}
         self.rehearsed_changelog = f"stringa ({REHEARSED}) unstable; urgency=medium\n\n  * Built from commit {COMMIT}.\n"
         self.release_date = "Thu, 01 Jan 2026 00:00:00 UTC"
+        self.collected_also = []
 
     def execute(self, argv, show, question=False, **options):
         argv = [str(word) for word in argv]
@@ -145,6 +163,11 @@ class FakeGate(runner.Gate):
             write(repository / "dists/stable/Release", f"Origin: stringa\nDate: {self.release_date}\n")
             for deb in sorted(self.builds.glob("*/package/*.deb")):
                 write(repository / "pool/main" / deb.name, deb.read_bytes())
+        if argv[:2] == ["bash", "-c"] and "collect_release.cmake" in argv[2]:
+            # The real script, which reads only the fixture's build folders.
+            subprocess.run(argv, cwd=options["cwd"], capture_output=True, check=True)
+            for path in self.collected_also:
+                shutil.copy2(path, self.builds / "release-rehearsed")
         if argv[:2] == ["git", "log"]:
             return f"{COMMIT_TIME}\n"
         if argv == ["sh", "-c", "umask"]:

@@ -46,6 +46,7 @@ STEPS = [
     Step("source-release", source_release.source_release),
     Step("debian-build", source_release.debian_build),
     Step("release-rehearsal", release.rehearse_release),
+    Step("collect-release", release.rehearse_collect_release),
     Step("apt-repository", release.apt_repository),
     Step("apt-release-rehearsal", release.rehearse_apt_release),
     Step("front-door", quick_start.front_door),

@@ -20,6 +20,8 @@ The ledger is what the gate's steps returned, a line for each thing done:
                              dpkg-buildpackage, and its .deb lintian
     release-rehearsal        CONTRIBUTING's release steps made a release
                              that names its version and commit
+    release-collected        CONTRIBUTING's command collected exactly what
+                             ships, with a SHA256SUMS that checks it
     apt-release-rehearsal    CONTRIBUTING's command made the APT repository
                              of every .deb, dated by the commit
     zips <one> <other>       the zips of a target by two compilers (mingw
@@ -66,7 +68,7 @@ def readme_releases(readme):
 
 
 def expected(presets, readme, as_root=True):
-    lines = ["source-release", "debian-build", "release-rehearsal", "apt-release-rehearsal"]
+    lines = ["source-release", "debian-build", "release-rehearsal", "release-collected", "apt-release-rehearsal"]
     if as_root:
         lines.append("apt-in-debian")
         lines += [f"front-door {codename}" for codename in readme_releases(readme)]

@@ -1,8 +1,9 @@
 """CONTRIBUTING.md's release steps, rehearsed: the next version set by
 cmake/begin_release.cmake, committed, its release suite run and its
-source release made, on a clone of its own; the APT repository of every
-preset's .deb, checked by tests/apt/check_repository.sh, and made by
-CONTRIBUTING.md's own command."""
+source release made, on a clone of its own; what ships collected by
+CONTRIBUTING.md's own command; the APT repository of every preset's .deb,
+checked by tests/apt/check_repository.sh, and made by CONTRIBUTING.md's
+own command."""
 
 import datetime
 import gzip
@@ -100,6 +101,50 @@ def repository_of_release(repository, seconds, packages):
     if pool != sorted(package.read_bytes() for package in packages):
         return f"its pool holds other packages than {[str(package) for package in packages]}"
     return None
+
+
+# The presets whose packages ship: windows-x86-clang's zip only checks
+# windows-x86's, and the sanitizers' build packs nothing.
+SHIPPED = re.compile(r"release|windows-x86|linux-.+")
+
+
+def contributing_collect_command(gate):
+    text = (gate.tree / "CONTRIBUTING.md").read_text(encoding="utf-8")
+    found = re.search(r"^ *(cmake -DOUT_DIR=build/release-<version> -P cmake/collect_release\.cmake)$", text, re.MULTILINE)
+    if not found:
+        raise Failure("CONTRIBUTING.md gives no command "
+                      "'cmake -DOUT_DIR=build/release-<version> -P cmake/collect_release.cmake'")
+    return found.group(1)
+
+
+def published_files(gate):
+    """The names of what a release publishes: the files of each shipping
+    preset's package folder and the source release's, with SHA256SUMS."""
+    folders = [gate.build(preset) / "package" for preset in packing(gate) if SHIPPED.fullmatch(preset)]
+    names = [path.name for folder in folders for path in folder.iterdir() if path.is_file()]
+    names += [path.name for path in (gate.build("release") / "source").glob("stringa-*.tar.gz*")]
+    return sorted(names + ["SHA256SUMS"])
+
+
+def rehearse_collect_release(gate):
+    """CONTRIBUTING.md's command for what a release publishes, as it stands there, collects exactly the files that ship, which its SHA256SUMS checks."""
+    folder = gate.scratch / "collect-release"
+    folder.mkdir()
+    # At the tree's root, seen through links.
+    os.symlink(gate.builds, folder / "build")
+    for name in ("cmake", "CMakePresets.json"):
+        os.symlink(gate.tree / name, folder / name)
+    command = contributing_collect_command(gate).replace("<version>", "rehearsed")
+    gate.run(["bash", "-c", command], cwd=folder)
+    collected = gate.builds / "release-rehearsed"
+    gate.run(["sha256sum", "-c", "--strict", "SHA256SUMS"], cwd=collected)
+    found = sorted(path.name for path in collected.iterdir())
+    shutil.rmtree(collected)
+    expected = published_files(gate)
+    if found != expected:
+        raise Failure(f"CONTRIBUTING.md's command collected {sorted(set(found) - set(expected))} beyond what ships, "
+                      f"and left out {sorted(set(expected) - set(found))}")
+    return ["release-collected"]
 
 
 def contributing_apt_command(gate):

@@ -126,6 +126,14 @@ class Zips(Folder):
         self.assertRegex(builds.same_but_the_compiler(one, self.zip_of("lacking.zip", lacking)),
                          "other entries: .*NOTICES.txt")
 
+    def test_the_zips_own_names_may_differ(self):
+        def entries(own, named):
+            return {f"{own}/README.txt": f"Check {named}.zip.\r\n", f"{own}/stringa.exe": "exe"}
+        one = self.zip_of("s-1-w.zip", entries("s-1-w", "s-1-w"))
+        self.assertIsNone(builds.same_but_the_compiler(one, self.zip_of("s-1-w-c.zip", entries("s-1-w-c", "s-1-w-c"))))
+        self.assertEqual(builds.same_but_the_compiler(one, self.zip_of("s-1-w-d.zip", entries("s-1-w-d", "s-1-w"))),
+                         "<zip>/README.txt differs")
+
 
 class AptRepository(Folder):
     def test_a_repository_of_its_release(self):

@@ -7,6 +7,7 @@ ends the gate."""
 import json
 import re
 import shutil
+import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -36,6 +37,7 @@ VOUCHERS = {
     "release-rehearsal": r"^cmake --build \S*/release-rehearsal/build/release --target source_release$",
     "apt-repository": r"^tests/apt/check_repository.sh .*/{}/package/\S*\.deb",
     "apt-in-debian": r"^tests/apt/check_repository.sh ",
+    "release-collected": r"^sha256sum -c --strict SHA256SUMS$",
     "apt-release-rehearsal": r"^bash -c .*packaging/apt/make_repository.sh --sign-with FINGERPRINT ",
     "front-door": r"^\.ci/front_door\.sh {} ",
 }
@@ -209,9 +211,21 @@ class Builds(FixtureTest):
 
     def test_zips_that_differ_beyond_the_compiler(self):
         def planted(fixture):
-            fake_gate.windows_zip(fixture.build("windows-x86-clang") / "package/stringa-1.0.0-win32.zip", "x\n  CMake: 4")
-        self.assert_fails(step_named("zips"), "stringa/README.txt differs", change=planted)
+            fake_gate.windows_zip(fixture.build("windows-x86-clang") / "package/stringa-1.0.0-windows-x86-clang.zip",
+                                  "x\n  CMake: 4")
+        self.assert_fails(step_named("zips"), "<zip>/README.txt differs", change=planted)
         self.assertEqual(self.run_step(step_named("zips"))[0], ["zips windows-x86 windows-x86-clang"])
+
+    def test_zips_of_one_name(self):
+        def one_name(fixture):
+            package = fixture.build("windows-x86-clang") / "package"
+            (package / "stringa-1.0.0-windows-x86-clang.zip").rename(package / "stringa-1.0.0-windows-x86.zip")
+        self.assert_fails(step_named("zips"), "both named stringa-1.0.0-windows-x86.zip", change=one_name)
+
+    def test_a_second_zip(self):
+        def second(fixture):
+            fake_gate.windows_zip(fixture.build("windows-x86-clang") / "package/stringa-1.0.0-win32.zip", "clang")
+        self.assert_fails(step_named("zips"), "should make one zip each", change=second)
 
     def test_benchmarks_run_where_the_cache_asks(self):
         def off(fixture):
@@ -277,6 +291,44 @@ class Release(FixtureTest):
             fixture.release_date = "Thu, 01 Jan 2026 00:00:01 UTC"
         self.assert_fails(step_named("apt-release-rehearsal"), "not dated Thu, 01 Jan 2026 00:00:00 UTC",
                           change=planted)
+
+    def test_the_collected_release_is_what_ships(self):
+        fixture = self.fake()
+        out = self.work / "collected"
+        subprocess.run(["cmake", f"-DOUT_DIR={out}", f"-DBUILD_DIR={fixture.builds}", "-P",
+                        TREE / "cmake/collect_release.cmake"], check=True, capture_output=True, timeout=60)
+        collected = sorted(path.name for path in out.iterdir())
+        self.assertIn("stringa-1.0.0-windows-x86.zip.cdx.json", collected)
+        self.assertIn("stringa_1.0.0_linux-armhf.deb.sha256", collected)
+        self.assertIn("stringa-1.0.0.tar.gz.sha256", collected)
+        self.assertFalse([name for name in collected if "clang" in name or "sanitize" in name], collected)
+
+    def test_a_collected_release_with_a_file_that_does_not_ship(self):
+        def planted(fixture):
+            fixture.collected_also = [fixture.build("windows-x86-clang") / "package/stringa-1.0.0-windows-x86-clang.zip"]
+        self.assert_fails(step_named("collect-release"), r"collected \['stringa-1.0.0-windows-x86-clang.zip'\] beyond",
+                          change=planted)
+
+    def test_a_collected_release_that_lacks_a_file(self):
+        def planted(fixture):
+            # Packed after the collecting: the folder holds it, the collection not.
+            fixture.collected_also = []
+            original = fixture.answer
+
+            def answer(argv, options):
+                output = original(argv, options)
+                if "collect_release.cmake" in " ".join(argv):
+                    fake_gate.write(fixture.build("linux-armhf") / "package/late.deb", "late")
+                return output
+            fixture.answer = answer
+        self.assert_fails(step_named("collect-release"), r"left out \['late.deb'\]", change=planted)
+
+    def test_a_collecting_command_not_in_contributing(self):
+        def planted(fixture):
+            text = (TREE / "CONTRIBUTING.md").read_text(encoding="utf-8")
+            fixture.tree = self.work / "contributing"
+            fake_gate.write(fixture.tree / "CONTRIBUTING.md", text.replace("-P cmake/collect_release.cmake", "-P x"))
+        self.assert_fails(step_named("collect-release"), "CONTRIBUTING.md gives no command", change=planted)
 
     def test_the_front_door_as_root_alone(self):
         done, fixture = self.run_step(step_named("front-door"), is_root=False)

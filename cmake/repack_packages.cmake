@@ -10,10 +10,10 @@
 # - entries owned by 0:0;
 # - in the .deb: the architecture of the program built, Installed-Size
 #   from the files' sizes (as dpkg-gencontrol counts them, not from the
-#   filesystem's blocks), and Built-Using and Static-Built-Using for what
-#   is linked statically;
-# - in the tarball: nothing that only Debian reads (the lintian override),
-#   and the texts of the licences that Debian keeps in
+#   filesystem's blocks), Built-Using and Static-Built-Using for what is
+#   linked statically, and the lintian override, which only Debian's
+#   tools read (an install does not put it in place);
+# - in the tarball: the texts of the licences that Debian keeps in
 #   /usr/share/common-licenses.
 # Beside each package, where cpack puts it, goes its bill of materials,
 # <package>.cdx.json.
@@ -44,12 +44,15 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     continue()
   elseif(name MATCHES "\\.deb$")
     execute_process(COMMAND "${CPACK_STRINGA_DPKG_DEB}" -R "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    if(CPACK_STRINGA_LINTIAN_OVERRIDES)
+      file(MAKE_DIRECTORY "${tree}/usr/share/lintian/overrides")
+      file(COPY_FILE "${CPACK_STRINGA_LINTIAN_OVERRIDES}" "${tree}/usr/share/lintian/overrides/stringa")
+    endif()
     set(program_name usr/bin/stringa)
   else()
     string(REGEX REPLACE "\\.tar\\.gz$" "" folder "${name}")
     file(MAKE_DIRECTORY "${tree}")
     execute_process(COMMAND tar -xzf "${package}" -C "${tree}" COMMAND_ERROR_IS_FATAL ANY)
-    file(REMOVE_RECURSE "${tree}/${folder}/share/lintian")
     # Outside Debian no /usr/share/common-licenses holds the licences that
     # the copyright file names: their texts go beside it.
     foreach(licence IN LISTS CPACK_STRINGA_LICENCE_TEXTS)

@@ -150,8 +150,9 @@ if(STRINGA_STATIC)
   string(APPEND STRINGA_COPYRIGHT_STATIC_LICENSES "@STRINGA_SOFT_FP_TEXT@")
   set(CPACK_STRINGA_LICENCE_TEXTS /usr/share/common-licenses/GPL-3 /usr/share/common-licenses/GPL-2
                                   /usr/share/common-licenses/LGPL-2.1)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-          RENAME stringa)
+  # Only Debian's tools read the lintian override: the .deb alone holds
+  # it (cmake/repack_packages.cmake puts it in), not an install.
+  set(CPACK_STRINGA_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides)
 else()
   # A program linked to the shared runtime depends on its packages.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -114,6 +114,18 @@ foreach(tool "Compiler=${CMAKE_CXX_COMPILER}" "Runtime=${cxx_runtime}" "MinGW-w6
   string(APPEND STRINGA_TOOLCHAIN "${spaces}${owner_package} ${owner_version}")
 endforeach()
 
+# The zip that ships is GCC's, stringa-<version>-windows-x86.zip. Another
+# compiler's, which only checks it, is named after its compiler too
+# (stringa-<version>-windows-x86-clang.zip), so that no download bears the
+# name of both. README.txt names the zip it is in.
+set(CPACK_GENERATOR ZIP)
+set(CPACK_SYSTEM_NAME windows-x86)
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  string(TOLOWER "-${CMAKE_CXX_COMPILER_ID}" compiler_suffix)
+  string(APPEND CPACK_SYSTEM_NAME "${compiler_suffix}")
+endif()
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${STRINGA_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+
 # README.txt names the commit it was built from (STRINGA_COMMIT) and, only
 # when the build is that commit's (not one given by -DSTRINGA_COMMIT),
 # promises that a rebuild from it gives the same bytes.
@@ -157,5 +169,3 @@ configure_file(LICENSE LICENSE.txt NEWLINE_STYLE CRLF)
 install(TARGETS stringa RUNTIME DESTINATION .)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${notices}
         DESTINATION .)
-set(CPACK_GENERATOR ZIP)
-set(CPACK_SYSTEM_NAME windows-x86)

@@ -20,8 +20,8 @@ def facts(args):
 
 def check(args):
     found = facts(args)["files"]
-    if found != packages.LINUX_FILES:
-        return ["it holds:\n" + "\n".join(found) + "\nnot:\n" + "\n".join(packages.LINUX_FILES)]
+    if found != packages.DEB_FILES:
+        return ["it holds:\n" + "\n".join(found) + "\nnot:\n" + "\n".join(packages.DEB_FILES)]
     return []
 
 

@@ -34,8 +34,8 @@ def facts(args):
 
 def check(args):
     found = installed(args)
-    if found != packages.LINUX_FILES:
-        return ["the install holds:\n" + "\n".join(found) + "\nnot:\n" + "\n".join(packages.LINUX_FILES)]
+    if found != packages.INSTALLED_FILES:
+        return ["the install holds:\n" + "\n".join(found) + "\nnot:\n" + "\n".join(packages.INSTALLED_FILES)]
     return []
 
 
@@ -57,11 +57,27 @@ def without_the_man_page(args, work):
     return with_values(args, build_dir=work)
 
 
+def with_the_lintian_override(args, work):
+    """The build's own install script, which also installs the lintian
+    override, as the .deb holds it."""
+    script = (args.build_dir / "cmake_install.cmake").read_text(encoding="utf-8")
+    override = Path(__file__).resolve().parents[2] / "packaging/debian/lintian-overrides"
+    if not override.is_file():
+        raise checker.Unchanged(f"no {override}")
+    (work / "cmake_install.cmake").write_text(
+        script + f'file(INSTALL DESTINATION "${{CMAKE_INSTALL_PREFIX}}/share/lintian/overrides" TYPE FILE\n'
+        f'     RENAME "stringa" FILES "{override}")\n', encoding="utf-8")
+    return with_values(args, build_dir=work)
+
+
 KNOWN_BAD = [
     KnownBad("AnInstallOfOneFile", an_install_of_one_file, fact="installed files", change="changed",
              expect=r"\Athe install holds:\nbin/cmake_install\.cmake\nnot:\n"),
     KnownBad("AnInstallWithoutTheManPage", without_the_man_page, fact="installed files", change="removed",
              expect=r"\Athe install holds:\n((?!share/man/).*\n)*not:\n(.*\n)*share/man/man1/stringa\.1\.gz\Z"),
+    KnownBad("AnInstallOfTheLintianOverride", with_the_lintian_override, fact="installed files", change="added",
+             expect=r"\Athe install holds:\n(.*\n)*share/lintian/overrides/stringa\n(.*\n)*not:\n((?!share/lintian/).*\n)*"
+                    r"share/man/man1/stringa\.1\.gz\Z"),
 ]
 
 checker.main(__name__)

@@ -15,17 +15,22 @@ from pathlib import Path
 
 import checker
 
-# The files of a Linux package, under the folder it installs into.
-LINUX_FILES = sorted([
+# The files that `cmake --install` puts under its prefix.
+INSTALLED_FILES = sorted([
     "bin/stringa", "share/doc/stringa/README.md", "share/doc/stringa/changelog.gz",
-    "share/doc/stringa/copyright", "share/lintian/overrides/stringa", "share/man/man1/stringa.1.gz",
+    "share/doc/stringa/copyright", "share/man/man1/stringa.1.gz",
 ])
-# The tarball's, used outside Debian too: without the lintian override,
-# with the licence texts that Debian keeps elsewhere.
+# The .deb's, under /usr: with the lintian override, which only Debian's
+# tools read.
+DEB_FILES = sorted(INSTALLED_FILES + ["share/lintian/overrides/stringa"])
+# The tarball's, used outside Debian too: with the licence texts that
+# Debian keeps elsewhere.
 TARBALL_FILES = sorted(
-    [name for name in LINUX_FILES if name != "share/lintian/overrides/stringa"]
-    + ["share/doc/stringa/GPL-2", "share/doc/stringa/GPL-3", "share/doc/stringa/LGPL-2.1"])
+    INSTALLED_FILES + ["share/doc/stringa/GPL-2", "share/doc/stringa/GPL-3", "share/doc/stringa/LGPL-2.1"])
 KINDS = (".deb", ".tar.gz", ".zip")
+# The Windows zip: stringa-<version>-windows-x86.zip, or, from a build by
+# another compiler than GCC, named after that compiler as well.
+ZIP = "stringa-*-windows-x86*.zip"
 # The modes of what a package installs: a folder's and the program's
 # 0755, any other file's 0644.
 FOLDER_MODE, PROGRAM_MODE, FILE_MODE = 0o755, 0o755, 0o644

@@ -9,7 +9,6 @@ import packages
 from checker import KnownBad, with_values
 
 FILES = ["LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "stringa.exe"]
-ZIP = "stringa-*-windows-x86.zip"
 
 
 def arguments(parser):
@@ -17,15 +16,16 @@ def arguments(parser):
 
 
 def subject(args):
-    return str(packages.the_package(args.package_dir, ZIP))
+    return str(packages.the_package(args.package_dir, packages.ZIP))
 
 
 def facts(args):
-    return {"files": sorted(name for name, mode in packages.entries(packages.the_package(args.package_dir, ZIP)))}
+    package = packages.the_package(args.package_dir, packages.ZIP)
+    return {"files": sorted(name for name, mode in packages.entries(package))}
 
 
 def check(args):
-    package = packages.the_package(args.package_dir, ZIP)
+    package = packages.the_package(args.package_dir, packages.ZIP)
     expected = [f"{packages.archive_folder(package)}/{name}" for name in FILES]
     found = facts(args)["files"]
     if found != expected:
@@ -35,7 +35,7 @@ def check(args):
 
 def another_file(args, work):
     copy = packages.copy_packages(args.package_dir, work)
-    package = packages.the_package(copy, ZIP)
+    package = packages.the_package(copy, packages.ZIP)
 
     def change(info, data):
         if not info.filename.endswith("/README.txt"):
@@ -49,14 +49,14 @@ def another_file(args, work):
 
 def without_its_licence(args, work):
     copy = packages.copy_packages(args.package_dir, work)
-    packages.remade_zip(packages.the_package(copy, ZIP),
+    packages.remade_zip(packages.the_package(copy, packages.ZIP),
                         lambda info, data: [] if info.filename.endswith("/LICENSE.txt") else [(info, data)])
     return with_values(args, package_dir=copy)
 
 
 KNOWN_BAD = [
     KnownBad("AZipWithAnotherFile", another_file, fact="files", change="added",
-             expect=r"\Ait holds:\n(.*\n)*stringa-[^/ ]+-windows-x86/planted\.txt\n(.*\n)*not:"),
+             expect=r"\Ait holds:\n(.*\n)*stringa-[^/ ]+-windows-x86[^/ ]*/planted\.txt\n(.*\n)*not:"),
     KnownBad("AZipWithoutItsLicence", without_its_licence, fact="files", change="removed",
              expect=r"\Ait holds:\n((?!.*LICENSE).*\n)*not:\n.*/LICENSE\.txt\n"),
 ]

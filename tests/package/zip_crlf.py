@@ -5,7 +5,6 @@ import checker
 import packages
 from checker import KnownBad, with_values
 
-ZIP = "stringa-*-windows-x86.zip"
 TEXTS = ["README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"]
 
 
@@ -14,12 +13,12 @@ def arguments(parser):
 
 
 def subject(args):
-    return str(packages.the_package(args.package_dir, ZIP))
+    return str(packages.the_package(args.package_dir, packages.ZIP))
 
 
 def line_ends(args):
     """Each text's count of LF, of CR, and of CR LF, read as bytes."""
-    package = packages.the_package(args.package_dir, ZIP)
+    package = packages.the_package(args.package_dir, packages.ZIP)
     counts = {}
     for text in TEXTS:
         data = packages.member_bytes(package, f"{packages.archive_folder(package)}/{text}")
@@ -39,7 +38,7 @@ def check(args):
 def readme_changed(old, new, count=None):
     def maker(args, work):
         copy = packages.copy_packages(args.package_dir, work)
-        package = packages.the_package(copy, ZIP)
+        package = packages.the_package(copy, packages.ZIP)
 
         def change(info, data):
             if info.filename.endswith("/README.txt"):

@@ -7,8 +7,6 @@ import checker
 import packages
 from checker import KnownBad, with_values
 
-ZIP = "stringa-*-windows-x86.zip"
-
 
 def arguments(parser):
     packages.package_dir_argument(parser)
@@ -16,11 +14,11 @@ def arguments(parser):
 
 
 def subject(args):
-    return str(packages.the_package(args.package_dir, ZIP))
+    return str(packages.the_package(args.package_dir, packages.ZIP))
 
 
 def zipped(args):
-    package = packages.the_package(args.package_dir, ZIP)
+    package = packages.the_package(args.package_dir, packages.ZIP)
     return packages.member_bytes(package, f"{packages.archive_folder(package)}/stringa.exe")
 
 
@@ -43,7 +41,7 @@ def another_exe(args, work):
     import pefile
 
     copy = packages.copy_packages(args.package_dir, work)
-    package = packages.the_package(copy, ZIP)
+    package = packages.the_package(copy, packages.ZIP)
 
     def change(info, data):
         if info.filename.endswith("/stringa.exe"):

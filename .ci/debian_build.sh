@@ -37,7 +37,7 @@ step() {
 
 tarball=$(realpath "$1")
 # <version>: the release's, or a build's between releases, x.y.z+<n>.g<commit>.
-[[ $tarball =~ /stringa-([0-9]+\.[0-9]+\.[0-9]+(\+[0-9]+\.g[0-9a-f]{12})?)\.tar\.gz$ ]] ||
+[[ $tarball =~ /stringa-([0-9]+\.[0-9]+\.[0-9]+(\+[0-9]+\.g[0-9a-f]{10})?)\.tar\.gz$ ]] ||
     fail "$1 is not a source release stringa-<version>.tar.gz"
 version=${BASH_REMATCH[1]}
 mkdir -p "$2"

@@ -205,10 +205,11 @@ endfunction()
 # sorts above the release and below the next one:
 #   <version>+<n>.g<commit>[.modified]
 # <n> the commits since the release commit, <commit> the commit's first
-# 12 hexadecimal digits (a fixed length: git's own abbreviation grows
+# 10 hexadecimal digits (a fixed length: git's own abbreviation grows
 # with the repository, and the name of a build must not change with it;
-# 12 digits tell apart every commit of a repository far larger than this
-# one), ".modified" where the sources differ from it. Where the build
+# 10 digits tell apart every commit of a repository far larger than this
+# one, and keep README.txt's command lines that name the zip within its
+# 80 columns), ".modified" where the sources differ from it. Where the build
 # cannot know <n> (a commit given by -DSTRINGA_COMMIT, a source release
 # that records none, a shallow clone) or the commit, it is 0, which sorts
 # below every counted build, and what is not known is said instead:
@@ -221,7 +222,7 @@ function(stringa_package_version version commit since_release clean given out)
   if(NOT named MATCHES "^[0-9a-f]+$")
     set(named "")
   endif()
-  string(SUBSTRING "${named}" 0 12 named)
+  string(SUBSTRING "${named}" 0 10 named)
   if(clean AND since_release STREQUAL "0")
     set(${out} ${version} PARENT_SCOPE)
     return()

@@ -5,7 +5,7 @@ the right one, with the promise that a rebuild gives the same bytes only
 where the sources are that commit's. And the build's version, which names
 its packages, must be project()'s alone for a release commit's sources,
 and for all others one that dpkg sorts above the release and below the
-next one: <version>+<n>.g<commit's first 12 digits>, .modified where the
+next one: <version>+<n>.g<commit's first 10 digits>, .modified where the
 sources differ from it, or where the build cannot know <n> and the
 commit, +0 and what it knows ("+0.g<commit>.given", "+0.unknown"). Its
 known-bad cases make the sources of another kind, which the row's
@@ -124,19 +124,19 @@ def expected_version(row, sources, base):
     """The version that a build of `sources` must carry, counted here from
     their history."""
     if row.says == "given":
-        return f"{base}+0.g{trees.GIVEN_COMMIT[:12]}.given"
+        return f"{base}+0.g{trees.GIVEN_COMMIT[:10]}.given"
     if row.says == "none":
         return f"{base}+0.unknown"
     if sources.commit is None or sources.clone is None:
         return f"{base}+<n>.g<commit> (but these sources carry no commit)"
     if not row.counted:
-        return f"{base}+0.g{sources.commit[:12]}.uncounted"
+        return f"{base}+0.g{sources.commit[:10]}.uncounted"
     count = row.released
     if count is None:
         count = trees.commits_since_release(sources.clone, sources.commit)
     if row.says == "clean" and count == 0:
         return base
-    return f"{base}+{count}.g{sources.commit[:12]}" + (".modified" if row.says == "modified" else "")
+    return f"{base}+{count}.g{sources.commit[:10]}" + (".modified" if row.says == "modified" else "")
 
 
 def dpkg_sorts(lower, higher):
@@ -158,7 +158,7 @@ def version_faults(args, row, sources, build_dir):
     later = [trees.next_patch(base)]
     counted = re.fullmatch(r"[0-9.]+\+([0-9]+)\..*", found)
     if counted:
-        later.append(f"{base}+{int(counted[1]) + 1}.g000000000000")
+        later.append(f"{base}+{int(counted[1]) + 1}.g0000000000")
     if found != base and not dpkg_sorts(base, found):
         faults.append(f"the build of {row.description} is versioned {found}, which dpkg --compare-versions does "
                       f"not sort above the release {base}")
@@ -209,8 +209,8 @@ MODIFIED = f"commit {COMMIT}-modified, with no rebuild promise"
 GIVEN = f"commit {trees.GIVEN_COMMIT}, as given, with no rebuild promise"
 NONE = "no commit, with no rebuild promise, saying that it names none"
 OTHER_SOURCES = [
-    ("release", "after", r"is versioned [0-9.]+\+1\.g[0-9a-f]{12}, not [0-9.]+$"),
-    ("after", "release", r"is versioned [0-9.]+, not [0-9.]+\+1\.g[0-9a-f]{12}$"),
+    ("release", "after", r"is versioned [0-9.]+\+1\.g[0-9a-f]{10}, not [0-9.]+$"),
+    ("after", "release", r"is versioned [0-9.]+, not [0-9.]+\+1\.g[0-9a-f]{10}$"),
     ("none", "edit", f"must say {CLEAN}, but it says {MODIFIED}$"),
     ("edit", "none", f"must say {MODIFIED}, but it says {CLEAN}$"),
     ("untracked", "none", f"must say {MODIFIED}, but it says {CLEAN}$"),
@@ -243,25 +243,25 @@ def count_off_by_one(version, base):
 
 # (row, case, the version planted, what the check must say)
 PLANTED_VERSIONS = [
-    ("release", "ACountedVersion", lambda version, base: f"{base}+0.g{'0' * 12}",
-     r"is versioned [0-9.]+\+0\.g0{12}, not [0-9.]+$"),
-    ("after", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+1\.g[0-9a-f]{12}$"),
-    ("after", "ACountOffByOne", count_off_by_one, r"is versioned [0-9.]+\+2\.g[0-9a-f]{12}, not [0-9.]+\+1\.g"),
+    ("release", "ACountedVersion", lambda version, base: f"{base}+0.g{'0' * 10}",
+     r"is versioned [0-9.]+\+0\.g0{10}, not [0-9.]+$"),
+    ("after", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+1\.g[0-9a-f]{10}$"),
+    ("after", "ACountOffByOne", count_off_by_one, r"is versioned [0-9.]+\+2\.g[0-9a-f]{10}, not [0-9.]+\+1\.g"),
     ("after", "AVersionThatSortsBelowTheRelease", lambda version, base: version.replace("+", "~"),
      r"is versioned \S+, which dpkg --compare-versions does not sort above the release [0-9.]+$"),
     ("after", "AVersionThatSortsAboveTheNextRelease", lambda version, base: trees.next_patch(base) + version[len(base):],
      r"is versioned \S+, which dpkg --compare-versions does not sort below [0-9.]+$"),
     ("shallow", "APlainVersion", lambda version, base: base,
-     r"is versioned [0-9.]+, not [0-9.]+\+0\.g[0-9a-f]{12}\.uncounted$"),
-    ("none", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+[0-9]+\.g[0-9a-f]{12}$"),
-    ("none", "ACountOffByOne", count_off_by_one, r"is versioned [0-9.]+\+[0-9]+\.g[0-9a-f]{12}, not "),
+     r"is versioned [0-9.]+, not [0-9.]+\+0\.g[0-9a-f]{10}\.uncounted$"),
+    ("none", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+[0-9]+\.g[0-9a-f]{10}$"),
+    ("none", "ACountOffByOne", count_off_by_one, r"is versioned [0-9.]+\+[0-9]+\.g[0-9a-f]{10}, not "),
     ("edit", "AVersionOfTheCleanCommit", lambda version, base: version.removesuffix(".modified"),
-     r"is versioned [0-9.]+\+[0-9]+\.g[0-9a-f]{12}, not [0-9.]+\+[0-9]+\.g[0-9a-f]{12}\.modified$"),
+     r"is versioned [0-9.]+\+[0-9]+\.g[0-9a-f]{10}, not [0-9.]+\+[0-9]+\.g[0-9a-f]{10}\.modified$"),
     ("archive", "AnUncountedVersion", lambda version, base: checker.sub(r"\+[0-9]+\.(g[0-9a-f]+)", r"+0.\1", version)
-     + ".uncounted", r"is versioned [0-9.]+\+0\.g[0-9a-f]{12}\.uncounted, not [0-9.]+\+[0-9]+\.g[0-9a-f]{12}$"),
+     + ".uncounted", r"is versioned [0-9.]+\+0\.g[0-9a-f]{10}\.uncounted, not [0-9.]+\+[0-9]+\.g[0-9a-f]{10}$"),
     ("patched", "APlainVersion", lambda version, base: base,
-     r"is versioned [0-9.]+, not [0-9.]+\+[0-9]+\.g[0-9a-f]{12}\.modified$"),
-    ("given", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+0\.g0123456789ab\.given$"),
+     r"is versioned [0-9.]+, not [0-9.]+\+[0-9]+\.g[0-9a-f]{10}\.modified$"),
+    ("given", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+0\.g0123456789\.given$"),
     ("unknown", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+0\.unknown$"),
 ]
 

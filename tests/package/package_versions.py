@@ -19,7 +19,7 @@ CHANGELOG = "share/doc/stringa/changelog.gz"
 # Windows", "stringa-1.1.0+3.g<commit>-windows-x86.zip".
 README_VERSION = re.compile(r"\bstringa[ -]([0-9]+\.[0-9]+\.[0-9]+(?:\+[0-9a-z.]*[0-9a-z])?)")
 NAMES = {".deb": re.compile(r"stringa_(.+)_([a-z0-9]+)\.deb"), ".tar.gz": re.compile(r"stringa-(.+)-linux-[^-]+\.tar\.gz"),
-         ".zip": re.compile(r"stringa-(.+)-windows-x86\.zip")}
+         ".zip": re.compile(r"stringa-(.+)-windows-x86(?:-[a-z]+)?\.zip")}
 
 
 def arguments(parser):
@@ -143,7 +143,7 @@ def readme_of_another_count(args, work):
 
 
 BETWEEN = "between-releases"
-VERSION = r"[0-9.]+\+[0-9]+\.g[0-9a-f]{12}[.a-z]*"
+VERSION = r"[0-9.]+\+[0-9]+\.g[0-9a-f]{10}[.a-z]*"
 KNOWN_BAD = [
     KnownBad("ADebNamedAsTheRelease", renamed("*.deb", project_version), fact="packages", change="renamed",
              expect=rf"(?m)stringa_[0-9.]+_[a-z0-9]+\.deb: its name gives the version [0-9.]+, not the build's {VERSION}$",
@@ -165,7 +165,7 @@ KNOWN_BAD = [
              expect=rf"(?m)\.tar\.gz: its name gives the version {VERSION}, not the build's {VERSION}$",
              when=("linux", BETWEEN)),
     KnownBad("AZipNamedAsTheRelease", renamed("*.zip", project_version), fact="packages", change="renamed",
-             expect=rf"(?m)stringa-[0-9.]+-windows-x86\.zip: its name gives the version [0-9.]+, not the build's {VERSION}$",
+             expect=rf"(?m)stringa-[0-9.]+-windows-x86(-[a-z]+)?\.zip: its name gives the version [0-9.]+, not the build's {VERSION}$",
              when=("windows", BETWEEN)),
     KnownBad("AReadmeCountedOffByOne", readme_of_another_count, fact="packages/README.txt #1", change="raised",
              expect=rf"(?m)\.zip: its README\.txt #1 gives the version {VERSION}, not the build's {VERSION}$",

@@ -223,10 +223,10 @@ def count_off_by_one_in(key):
 
 KNOWN_BAD = [
     KnownBad("AFileVersionCountedOffByOne", count_off_by_one_in("FileVersion"), fact="FileVersion", change="changed",
-             expect=r"FileVersion is '[0-9.]+\+[0-9]+\.g[0-9a-f]{12}[^']*', not '[0-9.]+\+[0-9]+\.g",
+             expect=r"FileVersion is '[0-9.]+\+[0-9]+\.g[0-9a-f]{10}[^']*', not '[0-9.]+\+[0-9]+\.g",
              when=("between-releases",)),
     KnownBad("AProductVersionCountedOffByOne", count_off_by_one_in("ProductVersion"), fact="ProductVersion",
-             change="changed", expect=r"ProductVersion is '[0-9.]+\+[0-9]+\.g[0-9a-f]{12}[^']*', not",
+             change="changed", expect=r"ProductVersion is '[0-9.]+\+[0-9]+\.g[0-9a-f]{10}[^']*', not",
              when=("between-releases",)),
     KnownBad("AFileVersionOfTheReleaseBetweenReleases", fixed_field("FileVersionLS", lambda value: value & 0xFFFF0000),
              fact="FILEVERSION", change="lowered", expect=r"FILEVERSION is \([0-9]+, [0-9]+, [0-9]+, 0\), not",

@@ -36,7 +36,9 @@ step() {
 }
 
 tarball=$(realpath "$1")
-[[ $tarball =~ /stringa-([0-9]+\.[0-9]+\.[0-9]+)\.tar\.gz$ ]] || fail "$1 is not a source release stringa-<version>.tar.gz"
+# <version>: the release's, or a build's between releases, x.y.z+<n>.g<commit>.
+[[ $tarball =~ /stringa-([0-9]+\.[0-9]+\.[0-9]+(\+[0-9]+\.g[0-9a-f]{10})?)\.tar\.gz$ ]] ||
+    fail "$1 is not a source release stringa-<version>.tar.gz"
 version=${BASH_REMATCH[1]}
 mkdir -p "$2"
 [[ -z $(ls -A "$2") ]] || fail "$2 is not empty: give a new or an empty folder"

@@ -2,6 +2,9 @@
 # whenever and wherever it is made from the same sources and toolchain.
 
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+# Every package's name and version (and the bill's) are the build's
+# version, which is project()'s only for a release commit.
+set(CPACK_PACKAGE_VERSION ${STRINGA_PACKAGE_VERSION})
 
 # Every entry gets one fixed time, STRINGA_SOURCE_DATE_EPOCH. cpack reads
 # the file below before packing; zip entries also carry the time as local
@@ -31,14 +34,15 @@ include(CPack)
 
 # The source release, stringa-<version>.tar.gz with its SHA-256, made from
 # the commit (HEAD) by git archive, which writes the commit into
-# cmake/source_commit.txt for a build from it to name, with the SHA-256 of
-# each of its files beside them:
+# cmake/source_commit.txt for a build from it to name, with the count of
+# commits since the release and the SHA-256 of each of its files beside
+# them; <version> is the commit's, as a clean build of it has it:
 #   cmake --build build/release --target source_release
 # (Not from a source release, even one committed into a repository: its
 # commit is not that repository's.)
 if(STRINGA_OWN_REPOSITORY AND NOT STRINGA_FROM_SOURCE_RELEASE)
   add_custom_target(source_release
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DVERSION=${PROJECT_VERSION}
-            -DOUT_DIR=${PROJECT_BINARY_DIR}/source -P ${PROJECT_SOURCE_DIR}/cmake/make_source_release.cmake
-    COMMENT "Making ${PROJECT_BINARY_DIR}/source/stringa-${PROJECT_VERSION}.tar.gz" VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUT_DIR=${PROJECT_BINARY_DIR}/source
+            -P ${PROJECT_SOURCE_DIR}/cmake/make_source_release.cmake
+    COMMENT "Making the source release of HEAD in ${PROJECT_BINARY_DIR}/source" VERBATIM)
 endif()

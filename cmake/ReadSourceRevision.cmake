@@ -11,6 +11,9 @@
 #   <prefix>_FROM_SOURCE_RELEASE  TRUE for the sources of a source release;
 #   <prefix>_OWN_REPOSITORY       TRUE where <source dir> is the top of a
 #                                 git work tree;
+#   <prefix>_SINCE_RELEASE the number of commits from the release commit
+#                          to the commit, or empty where it cannot be
+#                          known (see stringa_commits_since_release);
 #   <prefix>_SUMMARY       the commit, and whether it is clean or given,
 #                          in words: what a build checks the sources by;
 #   <prefix>_CHANGED       the files of a source release that differ;
@@ -23,7 +26,9 @@
 #   given, never checked against the sources, so never clean;
 # - cmake/source_commit.txt, which `git archive` fills in (export-subst in
 #   .gitattributes): the source release's commit and its time, wherever
-#   the release is unpacked, a packaging repository of its own included.
+#   the release is unpacked, a packaging repository of its own included;
+#   git archive cannot count commits, so the release records the count
+#   beside it (cmake/commits_since_release.txt).
 #   The source release lists its files with their SHA-256
 #   (cmake/source_files.sha256): a tree where one of them differs or is
 #   missing is "-modified" and not clean;
@@ -41,6 +46,7 @@ function(stringa_read_source_revision source_dir given prefix)
   set(own_repository FALSE)
   set(changed "")
   set(refusal "")
+  set(since_release "")
   set(inputs ${source_dir}/cmake/source_commit.txt)
 
   execute_process(COMMAND git rev-parse --show-toplevel WORKING_DIRECTORY ${source_dir}
@@ -63,6 +69,14 @@ function(stringa_read_source_revision source_dir given prefix)
     set(time ${CMAKE_MATCH_2})
     set(is_clean TRUE)
     set(from_source_release TRUE)
+    set(counted ${source_dir}/cmake/commits_since_release.txt)
+    list(APPEND inputs ${counted})
+    if(EXISTS ${counted})
+      file(READ ${counted} count)
+      if(count MATCHES "^([0-9]+)\n$")
+        set(since_release ${CMAKE_MATCH_1})
+      endif()
+    endif()
     set(listed ${source_dir}/cmake/source_files.sha256)
     if(EXISTS ${listed})
       list(APPEND inputs ${listed})
@@ -94,6 +108,7 @@ function(stringa_read_source_revision source_dir given prefix)
     string(REPLACE "\n" ";" revision "${revision}")
     list(GET revision 0 commit)
     list(GET revision 1 time)
+    stringa_commits_since_release(${source_dir} ${commit} since_release)
     execute_process(COMMAND git --no-optional-locks status --porcelain --untracked-files=all
                     WORKING_DIRECTORY ${source_dir}
                     OUTPUT_VARIABLE changes RESULT_VARIABLE git_status ERROR_QUIET)
@@ -141,8 +156,92 @@ function(stringa_read_source_revision source_dir given prefix)
     set(summary "commit ${commit}")
   endif()
 
-  foreach(name COMMIT TIME IS_CLEAN IS_GIVEN FROM_SOURCE_RELEASE OWN_REPOSITORY SUMMARY CHANGED REFUSAL INPUTS)
+  foreach(name COMMIT TIME IS_CLEAN IS_GIVEN FROM_SOURCE_RELEASE OWN_REPOSITORY SINCE_RELEASE SUMMARY CHANGED
+               REFUSAL INPUTS)
     string(TOLOWER ${name} variable)
     set(${prefix}_${name} "${${variable}}" PARENT_SCOPE)
   endforeach()
+endfunction()
+
+# stringa_commits_since_release(<work tree> <commit> <out>) sets <out> to
+# the number of commits from the release commit to <commit> in the git
+# repository of <work tree>: the release commit is the newest one that
+# gave project() in CMakeLists.txt the version it has at <commit>
+# (cmake/begin_release.cmake makes it). Empty where the history cannot
+# tell: no commit set that version, or a shallow clone's history stops
+# at the commit that seems to, which then only seems to.
+function(stringa_commits_since_release work_tree commit out)
+  set(${out} "" PARENT_SCOPE)
+  execute_process(COMMAND git show ${commit}:CMakeLists.txt WORKING_DIRECTORY ${work_tree}
+                  OUTPUT_VARIABLE project RESULT_VARIABLE status ERROR_QUIET)
+  if(NOT status EQUAL 0 OR NOT project MATCHES "\nproject\\(stringa VERSION ([0-9]+)\\.([0-9]+)\\.([0-9]+)[ )]")
+    return()
+  endif()
+  set(version_pattern "project\\(stringa VERSION ${CMAKE_MATCH_1}\\.${CMAKE_MATCH_2}\\.${CMAKE_MATCH_3}[ )]")
+  execute_process(COMMAND git log -1 --format=%H --pickaxe-regex -S${version_pattern} ${commit} -- CMakeLists.txt
+                  WORKING_DIRECTORY ${work_tree} OUTPUT_VARIABLE release OUTPUT_STRIP_TRAILING_WHITESPACE
+                  COMMAND_ERROR_IS_FATAL ANY)
+  if(release STREQUAL "")
+    return()
+  endif()
+  execute_process(COMMAND git rev-parse --path-format=absolute --git-path shallow WORKING_DIRECTORY ${work_tree}
+                  OUTPUT_VARIABLE shallow OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(EXISTS ${shallow})
+    file(STRINGS ${shallow} cut_off)
+    if(release IN_LIST cut_off)
+      return()
+    endif()
+  endif()
+  execute_process(COMMAND git rev-list --count ${release}..${commit} WORKING_DIRECTORY ${work_tree}
+                  OUTPUT_VARIABLE count OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+# stringa_package_version(<version> <commit> <since release> <clean> <given> <out>)
+# sets <out> to the version that what a build makes carries, from
+# project()'s <version> and the sources' revision (as
+# stringa_read_source_revision reads it): <version> alone for the release
+# commit's own sources, clean; for every other build a version that dpkg
+# sorts above the release and below the next one:
+#   <version>+<n>.g<commit>[.modified]
+# <n> the commits since the release commit, <commit> the commit's first
+# 10 hexadecimal digits (a fixed length: git's own abbreviation grows
+# with the repository, and the name of a build must not change with it;
+# 10 digits tell apart every commit of a repository far larger than this
+# one, and keep README.txt's command lines that name the zip within its
+# 80 columns), ".modified" where the sources differ from it. Where the build
+# cannot know <n> (a commit given by -DSTRINGA_COMMIT, a source release
+# that records none, a shallow clone) or the commit, it is 0, which sorts
+# below every counted build, and what is not known is said instead:
+#   <version>+0.g<commit>.given, <version>+0.g<commit>.uncounted, <version>+0.unknown
+# Never the plain <version>: that would claim to be the release, which the
+# build cannot know it is, and apt would not upgrade it to the release.
+function(stringa_package_version version commit since_release clean given out)
+  string(REGEX REPLACE "-modified$" "" named "${commit}")
+  string(TOLOWER "${named}" named)
+  if(NOT named MATCHES "^[0-9a-f]+$")
+    set(named "")
+  endif()
+  string(SUBSTRING "${named}" 0 10 named)
+  if(clean AND since_release STREQUAL "0")
+    set(${out} ${version} PARENT_SCOPE)
+    return()
+  endif()
+  if(named STREQUAL "")
+    set(${out} ${version}+0.unknown PARENT_SCOPE)
+    return()
+  endif()
+  if(given)
+    set(${out} ${version}+0.g${named}.given PARENT_SCOPE)
+    return()
+  endif()
+  if(since_release STREQUAL "")
+    set(result ${version}+0.g${named}.uncounted)
+  else()
+    set(result ${version}+${since_release}.g${named})
+  endif()
+  if(NOT clean)
+    string(APPEND result .modified)
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()

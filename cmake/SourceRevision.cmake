@@ -6,7 +6,13 @@
 # never clean: nothing in such sources says which commit they are, or
 # when it was made), and STRINGA_FROM_SOURCE_RELEASE, TRUE for the sources
 # of a source release. cmake/ReadSourceRevision.cmake says where each
-# comes from. The one time that goes into what ships,
+# comes from. From them and project()'s version comes the one version that
+# everything the build makes carries, STRINGA_PACKAGE_VERSION: project()'s
+# for the release commit's own sources, and one that sorts above the
+# release and below the next one for every other build (as
+# stringa_package_version says); and STRINGA_COMMITS_SINCE_RELEASE, the
+# count in it (0 where it is the release's, or not known), for versions
+# made of numbers alone. The one time that goes into what ships,
 # STRINGA_SOURCE_DATE_EPOCH, is SOURCE_DATE_EPOCH when the builder sets
 # one (as Debian's tools do), or else the commit's; where no commit's time
 # is known, that of the newest release in CHANGELOG.md.
@@ -27,6 +33,13 @@ set(STRINGA_COMMIT_IS_GIVEN ${revision_IS_GIVEN})
 set(STRINGA_FROM_SOURCE_RELEASE ${revision_FROM_SOURCE_RELEASE})
 set(STRINGA_OWN_REPOSITORY ${revision_OWN_REPOSITORY})
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${revision_INPUTS})
+stringa_package_version(${PROJECT_VERSION} "${revision_COMMIT}" "${revision_SINCE_RELEASE}" ${revision_IS_CLEAN}
+                        ${revision_IS_GIVEN} STRINGA_PACKAGE_VERSION)
+set(STRINGA_COMMITS_SINCE_RELEASE 0)
+if(NOT revision_SINCE_RELEASE STREQUAL "")
+  set(STRINGA_COMMITS_SINCE_RELEASE ${revision_SINCE_RELEASE})
+endif()
+message(STATUS "stringa ${STRINGA_PACKAGE_VERSION}")
 
 if(revision_CHANGED)
   list(JOIN revision_CHANGED ", " changed)

@@ -51,7 +51,8 @@ endforeach()
 
 set(debian_dir ${CMAKE_CURRENT_BINARY_DIR}/debian)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/stringa.1 ${debian_dir}/stringa.1 @ONLY)
-# The changelog is CHANGELOG.md's, with the commit it was built from, and
+# The changelog is CHANGELOG.md's (with an entry of the build's version
+# above the release's, between releases), with the commit it was built from, and
 # only for a build of that commit (not one given by -DSTRINGA_COMMIT), the
 # promise that a rebuild gives the same bytes.
 include(cmake/Changelog.cmake)
@@ -69,7 +70,8 @@ else()
     with changes that were not committed: no rebuild from that commit
     gives the same bytes.")
 endif()
-stringa_debian_changelog(changelog_text "${STRINGA_MAINTAINER}" "${note}")
+stringa_debian_changelog(changelog_text "${STRINGA_MAINTAINER}" "${note}" ${STRINGA_PACKAGE_VERSION}
+                         ${STRINGA_SOURCE_DATE_EPOCH})
 file(WRITE ${debian_dir}/changelog.new "${changelog_text}")
 file(COPY_FILE ${debian_dir}/changelog.new ${debian_dir}/changelog ONLY_IF_DIFFERENT)
 # Compressed as Debian wants them: at the highest level, with no name or

@@ -24,17 +24,27 @@ foreach(row IN LISTS supported_os)
   endif()
 endforeach()
 set(generated_dir ${CMAKE_CURRENT_BINARY_DIR}/generated)
-# The manifest's assemblyIdentity names the program by the version, in the
-# four numbers that an assembly's version has.
-set(STRINGA_MANIFEST_VERSION ${PROJECT_VERSION}.0)
+# The build's version in the four numbers that Windows' versions have:
+# project()'s three, then the commits since the release (0 for the release
+# itself), which sort as the build's version does. (Numbers cannot tell a
+# build with changes, or one whose count is not known, from the commit's:
+# those tie; the version resource's strings tell them apart.)
+set(STRINGA_VERSION_NUMBERS ${PROJECT_VERSION}.${STRINGA_COMMITS_SINCE_RELEASE})
+if(STRINGA_COMMITS_SINCE_RELEASE GREATER 65535)
+  message(FATAL_ERROR "${STRINGA_COMMITS_SINCE_RELEASE} commits since the release do not fit the 16 bits that "
+                      "Windows gives the last number of a version: make a release")
+endif()
+# The manifest's assemblyIdentity names the program by them.
+set(STRINGA_MANIFEST_VERSION ${STRINGA_VERSION_NUMBERS})
 set(STRINGA_LEGAL_COPYRIGHT "${STRINGA_COPYRIGHT}. MIT License.")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/stringa.manifest.in ${generated_dir}/stringa.manifest @ONLY)
 
-# The version resource takes its numbers from project(), its Comments
-# from the floor and its LegalCopyright from LICENSE.
+# The version resource takes the build's version, its Comments from the
+# floor and its LegalCopyright from LICENSE.
+string(REPLACE "." "," version_numbers ${STRINGA_VERSION_NUMBERS})
 file(CONFIGURE OUTPUT ${generated_dir}/stringa_version.h @ONLY CONTENT
-  "#define STRINGA_VERSION_NUMBERS @PROJECT_VERSION_MAJOR@,@PROJECT_VERSION_MINOR@,@PROJECT_VERSION_PATCH@,0
-#define STRINGA_VERSION_TEXT \"@PROJECT_VERSION@\"
+  "#define STRINGA_VERSION_NUMBERS @version_numbers@
+#define STRINGA_VERSION_TEXT \"@STRINGA_PACKAGE_VERSION@\"
 #define STRINGA_COMMENTS \"@STRINGA_WINDOWS_FLOOR_CLAIM@; an i686 CPU or later\"
 #define STRINGA_LEGAL_COPYRIGHT \"@STRINGA_LEGAL_COPYRIGHT@\"
 ")
@@ -116,7 +126,7 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   string(TOLOWER "-${CMAKE_CXX_COMPILER_ID}" compiler_suffix)
   string(APPEND CPACK_SYSTEM_NAME "${compiler_suffix}")
 endif()
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${STRINGA_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
 
 # README.txt names the commit it was built from (STRINGA_COMMIT) and, only
 # when the build is that commit's (not one given by -DSTRINGA_COMMIT),

@@ -2,8 +2,14 @@
 (a row of ROWS) are made from the project's tree and configured, and the
 text that names their commit (README.txt, or debian/changelog) must name
 the right one, with the promise that a rebuild gives the same bytes only
-where the sources are that commit's. Its known-bad cases make the sources
-of another kind, which the row's expectations must refuse."""
+where the sources are that commit's. And the build's version, which names
+its packages, must be project()'s alone for a release commit's sources,
+and for all others one that dpkg sorts above the release and below the
+next one: <version>+<n>.g<commit's first 10 digits>, .modified where the
+sources differ from it, or where the build cannot know <n> and the
+commit, +0 and what it knows ("+0.g<commit>.given", "+0.unknown"). Its
+known-bad cases make the sources of another kind, which the row's
+expectations must refuse, or plant another version in the build."""
 
 import datetime
 import re
@@ -26,9 +32,11 @@ class Row:
     date ("epoch": SOURCE_DATE_EPOCH's; "released": the newest release's
     in CHANGELOG.md, with no commit to take a time from; None: not
     checked), whether configuring must say that git refuses their
-    repository, and the conditions the row needs (git: the tree is the
+    repository, the conditions the row needs (git: the tree is the
     top of the project's own repository; root: the user is; debian: the
-    build makes the .deb's texts)."""
+    build makes the .deb's texts), and the commits since the release
+    that the sources must be (None: as many as their history has), or
+    that their history cannot tell how many (counted False)."""
 
     description: str
     make: Callable
@@ -36,11 +44,19 @@ class Row:
     dated: Optional[str] = None
     refused: bool = False
     needs: tuple = ()
+    released: Optional[int] = None
+    counted: bool = True
 
 
 GIT = ("git",)
 ROWS = {
+    "release": Row("a clone of the tree made a release commit", trees.released_clone, "clean", needs=GIT,
+                   released=0),
+    "after": Row("a clone of the tree made a release commit, and one commit after it",
+                 trees.released_clone_and_one_more_commit, "clean", needs=GIT, released=1),
     "none": Row("a clone of the tree", trees.clone_as_it_is, "clean", needs=GIT),
+    "shallow": Row("a shallow clone of the tree's last commit", trees.shallow_clone, "clean", needs=GIT,
+                   counted=False),
     "edit": Row("a clone with a tracked file changed", trees.clone_edited, "modified", needs=GIT),
     "untracked": Row("a clone with a new file under src/", trees.clone_with_a_new_file, "modified", needs=GIT),
     "archive": Row("the source release, unpacked with no .git", trees.release_alone, "clean", needs=GIT),
@@ -68,6 +84,8 @@ def arguments(parser):
     trees.arguments(parser)
     parser.add_argument("--row", dest="change", required=True, choices=ROWS, help="the row: the kind of sources checked")
     parser.add_argument("--sources-of", choices=ROWS, help="the kind of sources to make (default: the row's)")
+    # A known-bad case's change to the version that configuring gave.
+    parser.set_defaults(planted=None)
 
 
 def newest_release_day(changelog):
@@ -90,6 +108,70 @@ def man_page_faults(args, row, build_dir):
     if title is None or f" {day} " not in title:
         return [f"the man page of {row.description} has the title line {title!r}, not of {day} ({why})"]
     return []
+
+
+VERSION_SET = re.compile(r'^set\(CPACK_PACKAGE_VERSION "([^"]*)"\)$', re.MULTILINE)
+
+
+def built_version(build_dir):
+    """The version that the build names its packages by, as configuring
+    gave it to cpack."""
+    found = VERSION_SET.findall((build_dir / "CPackConfig.cmake").read_text(encoding="utf-8"))
+    return found[0] if len(found) == 1 else None
+
+
+def expected_version(row, sources, base):
+    """The version that a build of `sources` must carry, counted here from
+    their history."""
+    if row.says == "given":
+        return f"{base}+0.g{trees.GIVEN_COMMIT[:10]}.given"
+    if row.says == "none":
+        return f"{base}+0.unknown"
+    if sources.commit is None or sources.clone is None:
+        return f"{base}+<n>.g<commit> (but these sources carry no commit)"
+    if not row.counted:
+        return f"{base}+0.g{sources.commit[:10]}.uncounted"
+    count = row.released
+    if count is None:
+        count = trees.commits_since_release(sources.clone, sources.commit)
+    if row.says == "clean" and count == 0:
+        return base
+    return f"{base}+{count}.g{sources.commit[:10]}" + (".modified" if row.says == "modified" else "")
+
+
+def dpkg_sorts(lower, higher):
+    return checker.run(["dpkg", "--compare-versions", lower, "lt", higher]).returncode == 0
+
+
+def version_faults(args, row, sources, build_dir):
+    base = trees.project_version(sources.path)
+    found, must = built_version(build_dir), expected_version(row, sources, base)
+    if found is not None and args.planted:
+        found = args.planted(found, base)
+    faults = []
+    if found != must:
+        faults.append(f"the build of {row.description} is versioned {found}, not {must}")
+    if found is None:
+        return faults
+    # A build between releases sorts, by dpkg's order, above the release
+    # and below the next release and the build of a commit later.
+    later = [trees.next_patch(base)]
+    counted = re.fullmatch(r"[0-9.]+\+([0-9]+)\..*", found)
+    if counted:
+        later.append(f"{base}+{int(counted[1]) + 1}.g0000000000")
+    if found != base and not dpkg_sorts(base, found):
+        faults.append(f"the build of {row.description} is versioned {found}, which dpkg --compare-versions does "
+                      f"not sort above the release {base}")
+    for above in later:
+        if not dpkg_sorts(found, above):
+            faults.append(f"the build of {row.description} is versioned {found}, which dpkg --compare-versions "
+                          f"does not sort below {above}")
+    text = trees.read_text(build_dir, args.text)
+    opening = text.splitlines()[0] if text else ""
+    said = {"debian/changelog": f"stringa ({found}) ", "README.txt": f"stringa {found} for Windows"}[args.text]
+    if not opening.startswith(said):
+        faults.append(f"{args.text} of {row.description} opens with {opening!r}, not {said!r}")
+    return faults
 
 
 def check(args):
@@ -116,7 +198,7 @@ def check(args):
         if refused != row.refused:
             faults.append(f"configuring {row.description} {'says' if refused else 'does not say'} that git refuses "
                           f"their repository:\n{configured.stderr}")
-        return faults + man_page_faults(args, row, build_dir)
+        return faults + man_page_faults(args, row, build_dir) + version_faults(args, row, sources, build_dir)
 
 
 # Each row's known-bad inputs: sources of another kind, and what the text
@@ -127,6 +209,8 @@ MODIFIED = f"commit {COMMIT}-modified, with no rebuild promise"
 GIVEN = f"commit {trees.GIVEN_COMMIT}, as given, with no rebuild promise"
 NONE = "no commit, with no rebuild promise, saying that it names none"
 OTHER_SOURCES = [
+    ("release", "after", r"is versioned [0-9.]+\+1\.g[0-9a-f]{10}, not [0-9.]+$"),
+    ("after", "release", r"is versioned [0-9.]+, not [0-9.]+\+1\.g[0-9a-f]{10}$"),
     ("none", "edit", f"must say {CLEAN}, but it says {MODIFIED}$"),
     ("edit", "none", f"must say {MODIFIED}, but it says {CLEAN}$"),
     ("untracked", "none", f"must say {MODIFIED}, but it says {CLEAN}$"),
@@ -148,11 +232,49 @@ def sources_of(kind):
     return lambda args, work: with_values(args, sources_of=kind, work_dir=work)
 
 
+def planted(change):
+    """The build's version made `change(version, project()'s version)`."""
+    return lambda args, work: with_values(args, planted=change, work_dir=work)
+
+
+def count_off_by_one(version, base):
+    return checker.sub(r"\+([0-9]+)\.", lambda found: f"+{int(found[1]) + 1}.", version)
+
+
+# (row, case, the version planted, what the check must say)
+PLANTED_VERSIONS = [
+    ("release", "ACountedVersion", lambda version, base: f"{base}+0.g{'0' * 10}",
+     r"is versioned [0-9.]+\+0\.g0{10}, not [0-9.]+$"),
+    ("after", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+1\.g[0-9a-f]{10}$"),
+    ("after", "ACountOffByOne", count_off_by_one, r"is versioned [0-9.]+\+2\.g[0-9a-f]{10}, not [0-9.]+\+1\.g"),
+    ("after", "AVersionThatSortsBelowTheRelease", lambda version, base: version.replace("+", "~"),
+     r"is versioned \S+, which dpkg --compare-versions does not sort above the release [0-9.]+$"),
+    ("after", "AVersionThatSortsAboveTheNextRelease", lambda version, base: trees.next_patch(base) + version[len(base):],
+     r"is versioned \S+, which dpkg --compare-versions does not sort below [0-9.]+$"),
+    ("shallow", "APlainVersion", lambda version, base: base,
+     r"is versioned [0-9.]+, not [0-9.]+\+0\.g[0-9a-f]{10}\.uncounted$"),
+    ("none", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+[0-9]+\.g[0-9a-f]{10}$"),
+    ("none", "ACountOffByOne", count_off_by_one, r"is versioned [0-9.]+\+[0-9]+\.g[0-9a-f]{10}, not "),
+    ("edit", "AVersionOfTheCleanCommit", lambda version, base: version.removesuffix(".modified"),
+     r"is versioned [0-9.]+\+[0-9]+\.g[0-9a-f]{10}, not [0-9.]+\+[0-9]+\.g[0-9a-f]{10}\.modified$"),
+    ("archive", "AnUncountedVersion", lambda version, base: checker.sub(r"\+[0-9]+\.(g[0-9a-f]+)", r"+0.\1", version)
+     + ".uncounted", r"is versioned [0-9.]+\+0\.g[0-9a-f]{10}\.uncounted, not [0-9.]+\+[0-9]+\.g[0-9a-f]{10}$"),
+    ("patched", "APlainVersion", lambda version, base: base,
+     r"is versioned [0-9.]+, not [0-9.]+\+[0-9]+\.g[0-9a-f]{10}\.modified$"),
+    ("given", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+0\.g0123456789\.given$"),
+    ("unknown", "APlainVersion", lambda version, base: base, r"is versioned [0-9.]+, not [0-9.]+\+0\.unknown$"),
+]
+
+
 KNOWN_BAD = [
     KnownBad(f"SourcesOfKind-{other}", sources_of(other),
              expect="(?m)" + re.escape(ROWS[change].description) + " " + said,
              when=tuple(dict.fromkeys((change,) + ROWS[change].needs + ROWS[other].needs)))
     for change, other, said in OTHER_SOURCES
+] + [
+    KnownBad(name, planted(change), expect="(?m)" + re.escape(ROWS[row].description) + " " + said,
+             when=(row,) + ROWS[row].needs)
+    for row, name, change, said in PLANTED_VERSIONS
 ]
 
 checker.main(__name__)

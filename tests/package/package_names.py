@@ -14,7 +14,7 @@ BESIDE = ["", ".sha256", ".cdx.json"]
 
 def arguments(parser):
     packages.package_dir_argument(parser)
-    parser.add_argument("--version", required=True, help="the project's, from CMakeLists.txt")
+    parser.add_argument("--version", required=True, help="the build's, as cmake/SourceRevision.cmake makes it")
     parser.add_argument("--compiler", required=True, help="the C++ compiler's CMake id (CMAKE_CXX_COMPILER_ID)")
 
 

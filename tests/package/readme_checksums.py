@@ -39,7 +39,7 @@ BILL_NAME = re.compile(r"(/path/to/)?stringa_<version>_amd64\.deb\.cdx\.json")
 def arguments(parser):
     packages.package_dir_argument(parser)
     parser.add_argument("--readme", type=Path, required=True)
-    parser.add_argument("--version", required=True, help="the project's, from CMakeLists.txt")
+    parser.add_argument("--version", required=True, help="the build's, as cmake/SourceRevision.cmake makes it")
 
 
 def bill_command(args):

@@ -29,7 +29,7 @@ GET_FILEHASH_DEFAULT = "SHA256"
 def arguments(parser):
     packages.package_dir_argument(parser)
     parser.add_argument("--readme", type=Path, help="README.md, to check its commands in place of README.txt's")
-    parser.add_argument("--version", help="the project's, from CMakeLists.txt, for README.md's <version>")
+    parser.add_argument("--version", help="the build's, as cmake/SourceRevision.cmake makes it, for README.md's <version>")
 
 
 def subject(args):

@@ -58,6 +58,9 @@ class Sources:
     foreign: Optional[str] = None
     options: list = field(default_factory=list)
     epoch: Optional[int] = None
+    # The commits since the release commit, where the sources were made
+    # so many after one (None: as many as the tree's history has).
+    since_release: Optional[int] = None
 
 
 def git(*arguments, cwd):
@@ -133,6 +136,16 @@ def clone_with_a_new_file(origin):
     return sources
 
 
+def shallow_clone(origin):
+    """A clone of the clone's last commit alone, as a CI service's checkout
+    makes one: its history stops at that commit, which git shows as
+    adding every file."""
+    sources = clone(origin)
+    path = origin.work / "shallow"
+    subprocess.run(GIT + ["clone", "-q", "--depth=1", sources.path.as_uri(), str(path)], check=True)
+    return Sources(path, sources.commit, clone=path)
+
+
 def clone_of_another_user(origin):
     """The clone, owned by another user than the one who configures it,
     whose repository git refuses (only root can make one)."""
@@ -141,11 +154,69 @@ def clone_of_another_user(origin):
     return sources
 
 
+def project_version(tree):
+    """project()'s version in the CMakeLists.txt of `tree`."""
+    found = re.search(r"^project\(stringa VERSION ([0-9]+\.[0-9]+\.[0-9]+)[ )]",
+                      (tree / "CMakeLists.txt").read_text(encoding="utf-8"), re.MULTILINE)
+    if not found:
+        raise checker.Unchanged(f"{tree}/CMakeLists.txt has no project(stringa VERSION <x.y.z>")
+    return found[1]
+
+
+def commits_since_release(repository, commit):
+    """The commits from the release commit to `commit`: read from the
+    diffs of CMakeLists.txt, newest first, the first that adds the
+    project() line of the version that `commit` has."""
+    current = re.search(r"^project\(stringa VERSION (\S+?)[ )]", git("show", f"{commit}:CMakeLists.txt", cwd=repository),
+                        re.MULTILINE)[1]
+    at = None
+    for line in git("log", "-p", "--format=commit %H", commit, "--", "CMakeLists.txt", cwd=repository).splitlines():
+        if line.startswith("commit "):
+            at = line.split()[1]
+        added = re.match(r"\+project\(stringa VERSION (\S+?)[ )]", line)
+        if added and added[1] == current:
+            return int(git("rev-list", "--count", f"{at}..{commit}", cwd=repository))
+    raise checker.Unchanged(f"no commit of {repository} before {commit} sets project()'s version {current}")
+
+
+def next_patch(version):
+    major, minor, patch = version.split(".")
+    return f"{major}.{minor}.{int(patch) + 1}"
+
+
+def released_clone(origin):
+    """The clone made a release, as CONTRIBUTING.md's steps make one: the
+    next patch version set by cmake/begin_release.cmake (after a change
+    under "## Unreleased", where there is none to release), committed."""
+    sources = clone(origin)
+    changelog = sources.path / "CHANGELOG.md"
+    text = changelog.read_text(encoding="utf-8")
+    if "\n## Unreleased\n\n- " not in text:
+        text = text.replace("\n## Unreleased\n", "\n", 1)
+        at = text.index("\n## ") + 1
+        changelog.write_text(text[:at] + "## Unreleased\n\n- A change to release.\n\n" + text[at:], encoding="utf-8")
+    subprocess.run([origin.cmake, f"-DVERSION={next_patch(project_version(sources.path))}", "-P",
+                    str(sources.path / "cmake" / "begin_release.cmake")], check=True, stdout=subprocess.DEVNULL)
+    git("commit", "-q", "-am", "The release", cwd=sources.path)
+    sources.commit = git("rev-parse", "HEAD", cwd=sources.path)
+    sources.since_release = 0
+    return sources
+
+
+def released_clone_and_one_more_commit(origin):
+    sources = released_clone(origin)
+    edit(sources.path)
+    git("commit", "-q", "-am", "A commit after the release", cwd=sources.path)
+    sources.commit = git("rev-parse", "HEAD", cwd=sources.path)
+    sources.since_release = 1
+    return sources
+
+
 def release(origin, into):
     """The clone's source release, made as a release is made, unpacked in
     the folder `into`: its commit is the clone's."""
     sources = clone(origin)
-    subprocess.run([origin.cmake, f"-DSOURCE_DIR={sources.path}", "-DVERSION=tested", f"-DOUT_DIR={origin.work}",
+    subprocess.run([origin.cmake, f"-DSOURCE_DIR={sources.path}", "-DNAME=tested", f"-DOUT_DIR={origin.work}",
                     "-P", str(sources.path / "cmake" / "make_source_release.cmake")], check=True)
     into.mkdir(parents=True, exist_ok=True)
     with tarfile.open(origin.work / "stringa-tested.tar.gz") as archive:

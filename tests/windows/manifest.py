@@ -19,6 +19,7 @@ import pefile
 import checker
 from checker import KnownBad, Unchanged, Version, replaced, with_values
 from exe_edit import changed_exe, insert_in_resources, resource, store
+from version_numbers import windows_numbers
 
 RT_MANIFEST = 24
 HOME = "packaging/windows/stringa.manifest.in"
@@ -47,7 +48,7 @@ WINDOWS = [("6.0", "e2011457-1546-43c5-a5fe-008deee3d3f0", "Windows Vista"),
 
 def arguments(parser):
     parser.add_argument("--exe", type=Path, required=True)
-    parser.add_argument("--version", required=True, help="the project's, x.y.z")
+    parser.add_argument("--version", required=True, help="the build's: x.y.z, or x.y.z+<n>.<...> between releases")
     parser.add_argument("--floor", required=True, help="the Windows floor, as major.minor")
     parser.add_argument("--xmllint", default="xmllint")
 
@@ -79,7 +80,7 @@ def expected_tree(args):
     """The manifest that the exe must hold, as ElementTree builds it."""
     root = ElementTree.Element(ASM_V1 + "assembly", manifestVersion="1.0")
     ElementTree.SubElement(root, ASM_V1 + "assemblyIdentity", type="win32", name="stringa",
-                           version=f"{args.version}.0", processorArchitecture="x86")
+                           version=windows_numbers(args.version), processorArchitecture="x86")
     level = root
     for name in ("trustInfo", "security", "requestedPrivileges"):
         level = ElementTree.SubElement(level, ASM_V3 + name)
@@ -203,7 +204,7 @@ def check(args):
     faults = []
     if root.tag != ASM_V1 + "assembly" or root.get("manifestVersion") != "1.0":
         faults.append("no assembly element of manifestVersion 1.0 in the asm.v1 namespace")
-    found, expected = identity(root), f"assemblyIdentity type=win32 name=stringa version={args.version}.0 " \
+    found, expected = identity(root), f"assemblyIdentity type=win32 name=stringa version={windows_numbers(args.version)} " \
                                       "processorArchitecture=x86"
     if found != expected:
         faults.append(f"the manifest opens with '{found}', not '{expected}'")
@@ -251,7 +252,9 @@ def without_the_identity(text, args):
 
 
 def another_version(text, args):
-    return replaced(text, f'version="{args.version}.0"', f'version="{args.version}.1"')
+    numbers = windows_numbers(args.version)
+    other = numbers[:-1] + ("1" if numbers[-1] != "1" else "2")
+    return replaced(text, f'version="{numbers}"', f'version="{other}"')
 
 
 def a_foreign_dependency(text, args):
@@ -324,7 +327,7 @@ KNOWN_BAD = [
              expect=r"the manifest opens with 'trustInfo type= name= version= processorArchitecture=', "
                     r"not 'assemblyIdentity"),
     KnownBad("AnIdentityOfAnotherVersion", edited(another_version), fact="members/value", change="changed",
-             expect=r"opens with 'assemblyIdentity type=win32 name=stringa version=[0-9.]+\.1 "
+             expect=r"opens with 'assemblyIdentity type=win32 name=stringa version=[0-9.]+[12] "
                     r"processorArchitecture=x86', not"),
     KnownBad("AManifestOfAnotherFloor", another_floor, fact="floor", change="raised",
              expect=SUPPORTED + r"'35138b9a-[^']*\(Windows 7\);"),

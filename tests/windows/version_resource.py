@@ -21,6 +21,7 @@ import pefile
 import checker
 from checker import KnownBad, Unchanged, Version, replaced, with_values
 from exe_edit import changed_exe, insert_in_resources, resource, store
+from version_numbers import count_off_by_one, windows_numbers
 
 RT_VERSION = 16
 HOME = "packaging/windows/stringa.rc"
@@ -45,7 +46,7 @@ STRINGS = {"FileVersion": "version", "ProductVersion": "version", "FileDescripti
 
 def arguments(parser):
     parser.add_argument("--exe", type=Path, required=True)
-    parser.add_argument("--version", required=True, help="the project's, x.y.z")
+    parser.add_argument("--version", required=True, help="the build's: x.y.z, or x.y.z+<n>.<...> between releases")
     parser.add_argument("--description", required=True)
     parser.add_argument("--copyright", required=True)
     parser.add_argument("--floor-claim", required=True, help="the words that claim the Windows floor")
@@ -151,7 +152,7 @@ def check(args):
     found, keys, tables, variables = read(exe)
     faults = [f"{name} is '{found[name]:#x}', not '{expected:#x}'" for name, (_, expected) in FIXED.items()
               if found[name] != expected]
-    numbers = f"{args.version}.0"
+    numbers = windows_numbers(args.version)
     faults += [f"{name} is ({found[name].replace('.', ', ')}), not ({numbers.replace('.', ', ')})" for name in NUMBERS
                if found[name] != numbers]
     faults += members_faults("the version resource", keys, BLOCKS, "BLOCKS")
@@ -377,7 +378,27 @@ def with_block(key):
     return in_place(mutate)
 
 
+def count_off_by_one_in(key):
+    """The exe with the count of commits since the release in the version
+    string `key` one off."""
+    def make(args, work):
+        other = count_off_by_one(args.version)
+        if other is None:
+            raise Unchanged(f"{args.version}, a release's version, has no count")
+        return string_value(key, args.version, other)(args, work)
+    return make
+
+
 KNOWN_BAD = [
+    KnownBad("AFileVersionCountedOffByOne", count_off_by_one_in("FileVersion"), fact="strings/value", change="changed",
+             expect=r"FileVersion is '[0-9.]+\+[0-9]+\.g[0-9a-f]{10}[^']*', not '[0-9.]+\+[0-9]+\.g",
+             when=("between-releases",)),
+    KnownBad("AProductVersionCountedOffByOne", count_off_by_one_in("ProductVersion"), fact="strings/value",
+             change="changed", expect=r"ProductVersion is '[0-9.]+\+[0-9]+\.g[0-9a-f]{10}[^']*', not",
+             when=("between-releases",)),
+    KnownBad("AFileVersionOfTheReleaseBetweenReleases", fixed_field("FileVersionLS", lambda value: value & 0xFFFF0000),
+             fact="FILEVERSION", change="lowered", expect=r"FILEVERSION is \([0-9]+, [0-9]+, [0-9]+, 0\), not",
+             when=("between-releases",)),
     KnownBad("ADebugFlag", fixed_field("FileFlags", lambda value: value | 0x1), fact="FILEFLAGS", change="raised",
              expect=r"FILEFLAGS is '0x1', not '0x0'"),
     KnownBad("AnotherFloor", lambda args, work: with_values(args, floor_claim="Windows 7 and later"),
@@ -390,17 +411,17 @@ KNOWN_BAD = [
     KnownBad("AnotherFileSubtype", fixed_field("FileSubtype", lambda value: 0x1), fact="FILESUBTYPE", change="raised",
              expect=r"FILESUBTYPE is '0x1', not '0x0'"),
     KnownBad("AFileVersionRaised", fixed_field("FileVersionLS", lambda value: value + 1), fact="FILEVERSION",
-             change="raised", expect=r"FILEVERSION is \([0-9]+, [0-9]+, [0-9]+, 1\), not"),
+             change="raised", expect=r"FILEVERSION is \([0-9]+, [0-9]+, [0-9]+, [0-9]+\), not"),
     KnownBad("AFileVersionLowered", fixed_field("FileVersionMS", lambda value: value - 1), fact="FILEVERSION",
-             change="lowered", expect=r"FILEVERSION is \([0-9]+, [0-9]+, 0, 0\), not"),
+             change="lowered", expect=r"FILEVERSION is \([0-9]+, [0-9]+, 0, [0-9]+\), not"),
     KnownBad("AProductVersionRaised", fixed_field("ProductVersionLS", lambda value: value + 1), fact="PRODUCTVERSION",
-             change="raised", expect=r"PRODUCTVERSION is \([0-9]+, [0-9]+, [0-9]+, 1\), not"),
+             change="raised", expect=r"PRODUCTVERSION is \([0-9]+, [0-9]+, [0-9]+, [0-9]+\), not"),
     KnownBad("AProductVersionLowered", fixed_field("ProductVersionMS", lambda value: value - 1),
-             fact="PRODUCTVERSION", change="lowered", expect=r"PRODUCTVERSION is \([0-9]+, [0-9]+, 0, 0\), not"),
+             fact="PRODUCTVERSION", change="lowered", expect=r"PRODUCTVERSION is \([0-9]+, [0-9]+, 0, [0-9]+\), not"),
     KnownBad("AnotherFileVersionText", string_value("FileVersion", None), fact="strings/value", change="changed",
-             expect=r"FileVersion is '[0-9.]+', not"),
+             expect=r"FileVersion is '[^']+', not"),
     KnownBad("AnotherProductVersionText", string_value("ProductVersion", None), fact="strings/value",
-             change="changed", expect=r"ProductVersion is '[0-9.]+', not"),
+             change="changed", expect=r"ProductVersion is '[^']+', not"),
     KnownBad("AnotherDescription", string_value("FileDescription", "misura", "misure"), fact="strings/value",
              change="changed", expect=r"FileDescription is 'stringa: misure una stringa'"),
     KnownBad("AnotherCopyright", string_value("LegalCopyright", "Copyright", "Copyleft!"), fact="strings/value",

@@ -22,6 +22,12 @@ COMPARE_LINE = re.compile(r"^ *\(Get-FileHash \$zip(?: -Algorithm (\S+))?\)\.Has
 HASH_LINE = re.compile(r"^ *\(Get-FileHash (?!\$zip)(\S+?)(?: -Algorithm (\S+))?\)\.Hash *$", re.MULTILINE)
 SHA256SUM_LINE = re.compile(r"sha256sum -c (\S+?)\)?(?: |$)", re.MULTILINE)
 CERTUTIL_LINE = re.compile(r"^ *certutil -hashfile (\S+) (\S+) *$", re.MULTILINE)
+# Command Prompt's name for the zip, which its certutil line reads as %zip%
+# (so that the line keeps within README.txt's width, however long the name).
+SET_ZIP_LINE = re.compile(r"^ *set zip=(\S+) *$", re.MULTILINE)
+# And the shell's, on Linux, which sha256sum's line reads as "$zip.sha256".
+SHELL_ZIP_LINE = re.compile(r"^ *zip=(\S+) *$", re.MULTILINE)
+SHELL_ZIP_NAME = re.compile(r'"\$zip([^"]*)"')
 # Get-FileHash's algorithm when none is named.
 GET_FILEHASH_DEFAULT = "SHA256"
 
@@ -62,7 +68,9 @@ def facts(args):
         "PowerShell's comparisons": [(algorithm or GET_FILEHASH_DEFAULT, ending, int(word))
                                      for algorithm, ending, word in compare],
         "PowerShell's hashes": [(name, algorithm or GET_FILEHASH_DEFAULT) for name, algorithm in HASH_LINE.findall(text)],
+        "Command Prompt's zip": SET_ZIP_LINE.findall(text),
         "certutil's hashes": CERTUTIL_LINE.findall(text),
+        "the shell's zip": SHELL_ZIP_LINE.findall(text),
         "sha256sum's checksums": SHA256SUM_LINE.findall(text),
     }
 
@@ -105,7 +113,12 @@ def check(args):
             shown = repr(words[word]) if word < len(words) else "none"
             faults.append(f"PowerShell's comparison reads word {word} of {package.name}{ending}, {shown}, "
                           f"not the zip's SHA-256, word {words.index(digest) if digest in words else None}")
-    hashes = found["PowerShell's hashes"] + found["certutil's hashes"]
+    set_zip = found["Command Prompt's zip"]
+    if any(name == "%zip%" for name, _ in found["certutil's hashes"]) and set_zip != [package.name]:
+        faults.append(f"Command Prompt's %zip% is {set_zip}, not the zip it is in, {package.name}")
+    # (A line that reads %zip% is held to the zip through it, above.)
+    certutil = [(package.name if name == "%zip%" else name, asked) for name, asked in found["certutil's hashes"]]
+    hashes = found["PowerShell's hashes"] + certutil
     if not found["certutil's hashes"]:
         faults.append("it gives no certutil -hashfile line")
     for name, asked in hashes:
@@ -113,8 +126,12 @@ def check(args):
             faults.append(f"its hash of {name} names a file that is neither the zip, {package.name}, nor one it holds")
         if asked.upper() != algorithm:
             faults.append(f"its hash of {name} asks for {asked}, but the .sha256 and the bill hold {algorithm}")
-    if found["sha256sum's checksums"] != [package.name + ".sha256"]:
-        checksums = found["sha256sum's checksums"]
+    shell_zip = found["the shell's zip"]
+    named = [SHELL_ZIP_NAME.fullmatch(name) for name in found["sha256sum's checksums"]]
+    if any(named) and shell_zip != [package.name]:
+        faults.append(f"the shell's $zip is {shell_zip}, not the zip it is in, {package.name}")
+    checksums = [package.name + match[1] if match else name for name, match in zip(found["sha256sum's checksums"], named)]
+    if checksums != [package.name + ".sha256"]:
         faults.append(f"its sha256sum -c reads {checksums}, not the zip's {package.name}.sha256")
     return faults
 
@@ -156,20 +173,25 @@ KNOWN_BAD = [
              fact="PowerShell's comparisons", change="renamed", when=TXT,
              expect=r"\APowerShell's comparison reads word 1 of stringa-\S+\.zip\.sha256, 'stringa-\S+\.zip', "
                     r"not the zip's SHA-256, word 0\Z"),
-    KnownBad("ACertutilLineAskingSha1", readme_changed(lambda package: rf"(certutil -hashfile {re.escape(package.name)}) SHA256",
-                                                       r"\1 SHA1"),
+    KnownBad("ACertutilLineAskingSha1", readme_changed(r"(certutil -hashfile %zip%) SHA256", r"\1 SHA1"),
              fact="certutil's hashes", change="renamed", when=TXT,
              expect=r"\Aits hash of stringa-\S+\.zip asks for SHA1, but the \.sha256 and the bill hold SHA256\Z"),
     KnownBad("APowerShellZipOfAnotherName", readme_changed(r"^( *\$zip = ')stringa-([^']*)\.zip'", r"\1stringa-\2-win32.zip'"),
              fact="PowerShell's zip", change="renamed", when=TXT,
              expect=r"\APowerShell's \$zip is \['stringa-\S+-win32\.zip'\], not the zip it is in, stringa-\S+\.zip\Z"),
+    KnownBad("ACommandPromptZipOfAnotherName", readme_changed(r"^( *set zip=)stringa-(\S*)\.zip", r"\1stringa-\2-win32.zip"),
+             fact="Command Prompt's zip", change="renamed", when=TXT,
+             expect=r"\ACommand Prompt's %zip% is \['stringa-\S+-win32\.zip'\], not the zip it is in, stringa-\S+\.zip\Z"),
     KnownBad("ACertutilLineOfAnotherFile", readme_changed(r"(certutil -hashfile )stringa\.exe ", r"\1stringa.com "),
              fact="certutil's hashes", change="renamed", when=TXT,
              expect=r"\Aits hash of stringa\.com names a file that is neither the zip, stringa-\S+\.zip, nor one it holds\Z"),
     KnownBad("APowerShellHashAskingMd5", readme_changed(r"(\(Get-FileHash stringa\.exe)\)\.Hash", r"\1 -Algorithm MD5).Hash"),
              fact="PowerShell's hashes", change="renamed", when=TXT,
              expect=r"\Aits hash of stringa\.exe asks for MD5, but the \.sha256 and the bill hold SHA256\Z"),
-    KnownBad("ASha256sumOfTheZipItself", readme_changed(r"(sha256sum -c stringa-\S+\.zip)\.sha256", r"\1"),
+    KnownBad("AShellZipOfAnotherName", readme_changed(r"^( *zip=)stringa-(\S*)\.zip", r"\1stringa-\2-win32.zip"),
+             fact="the shell's zip", change="renamed", when=TXT,
+             expect=r"\Athe shell's \$zip is \['stringa-\S+-win32\.zip'\], not the zip it is in, stringa-\S+\.zip\Z"),
+    KnownBad("ASha256sumOfTheZipItself", readme_changed(r'(sha256sum -c "\$zip)\.sha256"', r'\1"'),
              fact="sha256sum's checksums", change="renamed", when=TXT,
              expect=r"\Aits sha256sum -c reads \['stringa-\S+\.zip'\], not the zip's stringa-\S+\.zip\.sha256\Z"),
     KnownBad("AReadmeMdPowerShellComparisonOfTheSecondWord",

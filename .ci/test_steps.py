@@ -303,6 +303,15 @@ class Release(FixtureTest):
         self.assertIn("stringa-1.0.0.tar.gz.sha256", collected)
         self.assertFalse([name for name in collected if "clang" in name or "sanitize" in name], collected)
 
+    def test_a_collected_package_that_only_holds_the_version(self):
+        fixture = self.fake()
+        (fixture.builds / "release/package/stringa_1.0.0.modified_amd64.deb").write_bytes(b"left by a build")
+        collecting = subprocess.run(["cmake", f"-DOUT_DIR={self.work / 'collected'}", f"-DBUILD_DIR={fixture.builds}",
+                                     "-P", TREE / "cmake/collect_release.cmake"], capture_output=True, text=True,
+                                    timeout=60)
+        self.assertNotEqual(collecting.returncode, 0)
+        self.assertRegex(collecting.stderr, r"stringa_1\.0\.0\.modified_amd64\.deb\s+is not of version 1\.0\.0")
+
     def test_a_collected_release_with_a_file_that_does_not_ship(self):
         def planted(fixture):
             fixture.collected_also = [fixture.build("windows-x86-clang") / "package/stringa-1.0.0-windows-x86-clang.zip"]

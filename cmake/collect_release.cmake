@@ -47,6 +47,9 @@ if(NOT source_release_count EQUAL 1)
 endif()
 get_filename_component(source_release "${source_releases}" NAME)
 string(REGEX REPLACE "^stringa-(.*)\\.tar\\.gz$" "\\1" version "${source_release}")
+# (As a pattern: a package is of that version when its name has exactly it
+# between stringa's name and the rest, not merely holds it.)
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" version_pattern "${version}")
 
 # Sets `hash` to the SHA-256 that the .sha256 file `file` gives for the
 # file `name`, or fails.
@@ -77,8 +80,7 @@ function(collect folder kinds beside)
   endif()
   set(expected ${packages})
   foreach(package IN LISTS packages)
-    string(FIND "${package}" "${version}" at)
-    if(at EQUAL -1)
+    if(NOT package MATCHES "^stringa[-_]${version_pattern}([-_]|\\.tar\\.gz$)")
       message(FATAL_ERROR "${folder}/${package} is not of version ${version}, the source release's: "
                           "remove it, or build anew")
     endif()

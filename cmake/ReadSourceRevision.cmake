@@ -109,6 +109,12 @@ function(stringa_read_source_revision source_dir given prefix)
     list(GET revision 0 commit)
     list(GET revision 1 time)
     stringa_commits_since_release(${source_dir} ${commit} since_release)
+    # Where a shallow clone's history stops, which decides the count.
+    execute_process(COMMAND git rev-parse --path-format=absolute --git-path shallow WORKING_DIRECTORY ${source_dir}
+                    OUTPUT_VARIABLE shallow OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    if(EXISTS ${shallow})
+      list(APPEND inputs ${shallow})
+    endif()
     execute_process(COMMAND git --no-optional-locks status --porcelain --untracked-files=all
                     WORKING_DIRECTORY ${source_dir}
                     OUTPUT_VARIABLE changes RESULT_VARIABLE git_status ERROR_QUIET)

@@ -90,6 +90,13 @@ def commit_all(tree, message):
     return trees.git("rev-parse", "HEAD", cwd=tree)
 
 
+# Every row changes a git repository's sources, and needs the tree to be
+# the project's own repository; those of a source release, also a history
+# that reaches the release commit, whose count the source release records.
+GIT = ("git",)
+RELEASED = GIT + ("history",)
+
+
 @dataclass(frozen=True)
 class Row:
     """A change after configuring: what it is, the sources it is made in
@@ -106,6 +113,7 @@ class Row:
     says: str
     before: Callable = configured_as_made
     stops: bool = False
+    needs: tuple = GIT
 
 
 ROWS = {
@@ -116,19 +124,16 @@ ROWS = {
     "hidden": Row("an edit that kept the file's old time, of a tracked file of a clone", trees.clone_as_it_is,
                   edited_keeping_its_time, "modified", stops=True),
     "patched": Row("a change to a file of the source release, unpacked with no .git", trees.release_alone, patched,
-                   "modified"),
+                   "modified", needs=RELEASED),
     "packaged": Row("a commit in the packaging repository of a file not the release's", trees.release_packaged,
-                    packaged_further, "clean"),
+                    packaged_further, "clean", needs=RELEASED),
     "repatched": Row("a commit in the packaging repository of a change to a file of the release",
-                     trees.release_packaged, patched_and_committed, "modified"),
+                     trees.release_packaged, patched_and_committed, "modified", needs=RELEASED),
 }
-# Every row changes a git repository's sources, and needs the tree to be
-# the project's own repository.
-NEEDS = ("git",)
 
 
 def rows(conditions):
-    return list(ROWS) if set(NEEDS) <= set(conditions) else []
+    return [name for name, row in ROWS.items() if set(row.needs) <= set(conditions)]
 
 
 def arguments(parser):
@@ -149,7 +154,7 @@ def built(origin, build_dir):
 
 def check(args):
     row = ROWS[args.change]
-    missing = [condition for condition in NEEDS if condition not in args.when]
+    missing = [condition for condition in row.needs if condition not in args.when]
     if missing:
         return [f"the row {args.change} needs the conditions {missing}, which the test was not given (--when)"]
     made = ROWS[args.change_made or args.change]
@@ -209,13 +214,14 @@ def change_made(kind):
     return lambda args, work: with_values(args, change_made=kind, work_dir=work)
 
 
-def known_bad(name, make, change, said):
+def known_bad(name, make, change, said, other=None):
+    needs = ROWS[change].needs + (ROWS[other].needs if other else ())
     return KnownBad(name, make, expect="(?m)" + re.escape(ROWS[change].description) + "(, [^ ]+)? " + said,
-                    when=(change,) + NEEDS)
+                    when=tuple(dict.fromkeys((change,) + needs)))
 
 
 KNOWN_BAD = ([known_bad("TheTextBeforeTheChange", stale, change, said) for change, said in STALE]
-             + [known_bad(f"SourcesOfKind-{other}", change_made(other), change, said)
+             + [known_bad(f"SourcesOfKind-{other}", change_made(other), change, said, other)
                 for change, other, said in OTHER_CHANGES])
 
 checker.main(__name__)

@@ -33,8 +33,9 @@ class Row:
     in CHANGELOG.md, with no commit to take a time from; None: not
     checked), whether configuring must say that git refuses their
     repository, the conditions the row needs (git: the tree is the
-    top of the project's own repository; root: the user is; debian: the
-    build makes the .deb's texts), and the commits since the release
+    top of the project's own repository; history: its history reaches the
+    release commit; root: the user is; debian: the build makes the .deb's
+    texts), and the commits since the release
     that the sources must be (None: as many as their history has), or
     that their history cannot tell how many (counted False)."""
 
@@ -49,25 +50,28 @@ class Row:
 
 
 GIT = ("git",)
+# (The rows whose sources are counted from the tree's own history, or made
+# into a source release, which records the count.)
+HISTORY = GIT + ("history",)
 ROWS = {
     "release": Row("a clone of the tree made a release commit", trees.released_clone, "clean", needs=GIT,
                    released=0),
     "after": Row("a clone of the tree made a release commit, and one commit after it",
                  trees.released_clone_and_one_more_commit, "clean", needs=GIT, released=1),
-    "none": Row("a clone of the tree", trees.clone_as_it_is, "clean", needs=GIT),
+    "none": Row("a clone of the tree", trees.clone_as_it_is, "clean", needs=HISTORY),
     "shallow": Row("a shallow clone of the tree's last commit", trees.shallow_clone, "clean", needs=GIT,
                    counted=False),
-    "edit": Row("a clone with a tracked file changed", trees.clone_edited, "modified", needs=GIT),
-    "untracked": Row("a clone with a new file under src/", trees.clone_with_a_new_file, "modified", needs=GIT),
-    "archive": Row("the source release, unpacked with no .git", trees.release_alone, "clean", needs=GIT),
+    "edit": Row("a clone with a tracked file changed", trees.clone_edited, "modified", needs=HISTORY),
+    "untracked": Row("a clone with a new file under src/", trees.clone_with_a_new_file, "modified", needs=HISTORY),
+    "archive": Row("the source release, unpacked with no .git", trees.release_alone, "clean", needs=HISTORY),
     "nested": Row("the source release, unpacked inside another git repository",
-                  trees.release_in_another_repository, "clean", needs=GIT),
+                  trees.release_in_another_repository, "clean", needs=HISTORY),
     "packaging": Row("the source release, committed with a debian/ folder into a packaging repository",
-                     trees.release_packaged, "clean", needs=GIT),
+                     trees.release_packaged, "clean", needs=HISTORY),
     "patched": Row("the source release in a packaging repository, with a file of the release changed",
-                   trees.release_packaged_and_patched, "modified", needs=GIT),
+                   trees.release_packaged_and_patched, "modified", needs=HISTORY),
     "epoch": Row("the source release, configured with SOURCE_DATE_EPOCH set", trees.release_with_an_epoch, "clean",
-                 dated="epoch", needs=GIT + ("debian",)),
+                 dated="epoch", needs=HISTORY + ("debian",)),
     "given": Row("a plain copy, configured with -DSTRINGA_COMMIT", trees.plain_copy_given_a_commit, "given"),
     "unknown": Row("a plain copy of sources that name no commit", trees.plain_copy, "none", dated="released"),
     "dubious": Row("a clone owned by another user, whose repository git refuses", trees.clone_of_another_user,

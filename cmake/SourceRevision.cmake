@@ -12,7 +12,8 @@
 # release and below the next one for every other build (as
 # stringa_package_version says); and STRINGA_COMMITS_SINCE_RELEASE, the
 # count in it (0 where it is the release's, or not known), for versions
-# made of numbers alone. The one time that goes into what ships,
+# made of numbers alone, with STRINGA_COMMITS_ARE_COUNTED (TRUE where the
+# count is known). The one time that goes into what ships,
 # STRINGA_SOURCE_DATE_EPOCH, is SOURCE_DATE_EPOCH when the builder sets
 # one (as Debian's tools do), or else the commit's; where no commit's time
 # is known, that of the newest release in CHANGELOG.md.
@@ -36,8 +37,10 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEP
 stringa_package_version(${PROJECT_VERSION} "${revision_COMMIT}" "${revision_SINCE_RELEASE}" ${revision_IS_CLEAN}
                         ${revision_IS_GIVEN} STRINGA_PACKAGE_VERSION)
 set(STRINGA_COMMITS_SINCE_RELEASE 0)
+set(STRINGA_COMMITS_ARE_COUNTED FALSE)
 if(NOT revision_SINCE_RELEASE STREQUAL "")
   set(STRINGA_COMMITS_SINCE_RELEASE ${revision_SINCE_RELEASE})
+  set(STRINGA_COMMITS_ARE_COUNTED TRUE)
 endif()
 message(STATUS "stringa ${STRINGA_PACKAGE_VERSION}")
 

@@ -225,6 +225,7 @@ OTHER_SOURCES = [
     ("packaging", "patched", f"must say {CLEAN}, but it says {MODIFIED}$"),
     ("patched", "packaging", f"must say {MODIFIED}, but it says {CLEAN}$"),
     ("dubious", "none", f"must say {NONE}, but it says {CLEAN}$"),
+    ("dubious", "shallow", f"must say {NONE}, but it says {CLEAN}$"),
     ("epoch", "archive", r"has the title line '\.TH .*', not of 2001-09-09 \(SOURCE_DATE_EPOCH=1000000000\)"),
     ("given", "unknown", f"must say {GIVEN}, but it says {NONE}$"),
     ("given", "none", f"must say {GIVEN}, but it says {CLEAN}$"),

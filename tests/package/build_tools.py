@@ -115,10 +115,12 @@ def rerouted(argv, kind, out):
             changed += ["-o", str(out / ("program" if kind == "link" else "object.o"))]
             skip = 1
             continue
-        # The link map and import library, as -Wl, or -Xlinker passes them.
-        linker_output = re.match(r"((?:-Wl,)?(?:-Map=|--out-implib,))", word)
+        # The link map, the import library and the dependency file (which
+        # CMake 3.27 and later has the linker write), as -Wl, or -Xlinker
+        # passes them.
+        linker_output = re.match(r"((?:-Wl,)?(?:-Map=|--out-implib,|--dependency-file=))", word)
         if linker_output:
-            changed.append(linker_output.group(1) + str(out / "linker-output"))
+            changed.append(linker_output.group(1) + str(out / f"linker-output-{index}"))
             continue
         if kind == "resource" and index == len(argv) - 1:
             changed.append(str(out / "resource.res"))

@@ -14,13 +14,16 @@ from checker import KnownBad, Unchanged, replaced, sub, with_values
 
 # licence -> (the file its text comes from, that text's first words, its
 # last words): the GCC Runtime Library Exception as GCC's Debian copyright
-# file gives it, the grants of the LGPL as glibc's does.
+# file gives it, the grants of the LGPL as glibc's does (which words them
+# alike for the licence of its files and of soft-fp's, and gives each more
+# than once, in Debian 13).
 LIBC = "/usr/share/doc/libc6/copyright"
+LGPL_2_1_GRANT = ("The GNU C Library is free software;", "version 2.1 of the License, or (at your option) any later version.")
 SOURCES = {
     "GPL-3+ with GCC-3.1 exception": ("/usr/share/doc/libstdc++6/copyright", "GCC RUNTIME LIBRARY EXCEPTION",
                                       "requirements of the license of GCC."),
-    "LGPL-2.1+": (LIBC, "This library is free software;", "any later version."),
-    "LGPL-2.1+ with soft-fp exception": (LIBC, "The GNU C Library is free software;", "any later version."),
+    "LGPL-2.1+": (LIBC, *LGPL_2_1_GRANT),
+    "LGPL-2.1+ with soft-fp exception": (LIBC, *LGPL_2_1_GRANT),
 }
 COMMON = re.compile(r"the complete text of .*? is in (/usr/share/common-licenses/[^\s.]+(?:\.[0-9]+)?)")
 
@@ -59,16 +62,23 @@ def words(text):
     return " ".join(text.split())
 
 
-def source_text(licence):
-    """The words of the licence's text in its source, or None where the
-    source is not on this system."""
+def source_texts(licence):
+    """The words of each text of the licence in its source, from each of
+    its first words to the next of its last, or None where the source is
+    not on this system."""
     path, first, last = SOURCES[licence]
     if not Path(path).is_file():
         return None
     text = words(Path(path).read_text(encoding="utf-8"))
+    found = []
     start = text.find(first)
-    end = text.find(last, start)
-    return text[start:end + len(last)] if start >= 0 and end >= 0 else ""
+    while start >= 0:
+        end = text.find(last, start)
+        if end < 0:
+            break
+        found.append(text[start:end + len(last)])
+        start = text.find(first, start + 1)
+    return found
 
 
 def field_words(lines):
@@ -90,11 +100,11 @@ def check(args):
                       f"{(expected[differing:differing + 1] or ['(nothing)'])[0]!r}")
     for licence, lines in licences.items():
         if licence in SOURCES:
-            source = source_text(licence)
-            if source == "":
+            sources = source_texts(licence)
+            if sources == []:
                 faults.append(f"{SOURCES[licence][0]} no longer holds the text of {licence} between "
                               f"{SOURCES[licence][1]!r} and {SOURCES[licence][2]!r}: mend this check's SOURCES")
-            elif source is not None and source not in field_words(lines):
+            elif sources is not None and not any(source in field_words(lines) for source in sources):
                 faults.append(f"its text of {licence} is not {SOURCES[licence][0]}'s, from "
                               f"{SOURCES[licence][1]!r} to {SOURCES[licence][2]!r}, word for word")
         for common in COMMON.findall(field_words(lines)):
@@ -150,9 +160,9 @@ KNOWN_BAD = [
              fact="licence texts/text", change="changed", when=("static",),
              expect=r"its text of GPL-3\+ with GCC-3\.1 exception is not /usr/share/doc/libstdc\+\+6/copyright's"),
     KnownBad("LgplGrantWithAWordChanged",
-             licence_changed("LGPL-2.1+", lambda text: replaced(text, "version 2.1 of the License", "version 2.0 of the License")),
+             licence_changed("LGPL-2.1+", lambda text: replaced(text, "either version 2.1", "either version 2.0")),
              fact="licence texts/text", change="changed", when=("static",),
-             expect=r"its text of LGPL-2\.1\+ is not /usr/share/doc/libc6/copyright's, from 'This library is free"),
+             expect=r"its text of LGPL-2\.1\+ is not /usr/share/doc/libc6/copyright's, from 'The GNU C Library is free"),
     KnownBad("ACompleteTextThatIsNotThere",
              licence_changed("LGPL-2.1+", lambda text: replaced(text, "common-licenses/LGPL-2.1", "common-licenses/LGPL-9")),
              fact="licence texts/text", change="changed", when=("static",),

@@ -190,6 +190,7 @@ def package_files(deb):
 def contents_fault(repository, codename):
     faults = []
     debs = list(Path(repository, "pool").rglob("*.deb"))
+    listed = {entry["name"] for entry in release_of(repository, codename)["SHA256"]}
     for architecture in release_of(repository, codename).get("Architectures", "").split():
         expected = {}
         for deb in debs:
@@ -209,6 +210,13 @@ def contents_fault(repository, codename):
             faults.append(f"{path.name} is not the files of {architecture}'s and all's packages: {wrong}")
         if "stringa" not in found.get("usr/bin/stringa", set()):
             faults.append(f"{path.name} does not name stringa's usr/bin/stringa")
+        # apt (and so apt-file) fetches an index only by the uncompressed
+        # name that Release lists.
+        plain = path.with_suffix("")
+        if not plain.is_file() or plain.read_bytes() != gzip.decompress(path.read_bytes()):
+            faults.append(f"{plain.name} is not there beside {path.name}, its text")
+        if f"main/{plain.name}" not in listed:
+            faults.append(f"Release does not list main/{plain.name}, by which apt fetches {path.name}")
     return faults
 
 
@@ -450,6 +458,10 @@ KNOWN_BAD = [
     KnownBad("ContentsWithoutTheKeyring", script_changed(MAKE, '    ln -s "$PWD/$deb" "$work/contents/"',
                                                           '    [[ $deb == *_all.deb ]] || ln -s "$PWD/$deb" "$work/contents/"'),
              expect=r"Contents: Contents-amd64.gz is not the files of amd64's and all's packages: \[.*stringa-archive-keyring"),
+    KnownBad("ContentsOnlyCompressed", script_changed(MAKE, 'apt-ftparchive contents "$work/contents" >"$contents"\n'
+                                                       '    gzip -9 --no-name --stdout "$contents" >"$contents.gz"',
+                                                       'apt-ftparchive contents "$work/contents" | gzip -9 --no-name >"$contents.gz"'),
+             expect=r"Contents: Release does not list main/Contents-amd64, by which apt fetches Contents-amd64.gz"),
     KnownBad("ContentsWithoutByHash", script_changed(MAKE, "\\( -name 'Packages*' -o -name 'Contents-*' \\)", "-name 'Packages*'"),
              expect=r"ListedByHash: main/Contents-amd64.gz has no by-hash copy"),
     KnownBad("ByHashOfTheReplacedReleaseDropped",

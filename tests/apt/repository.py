@@ -308,6 +308,9 @@ def refusals(scratch, tree, repository, debs):
     (with_other / "keyring" / f"{no_secret}.asc").write_text(archive_keys.armoured(elsewhere, no_secret), encoding="ascii")
     archive_keys.stop_agent(elsewhere)
     yield on_a_copy("AKeyWithoutItsSecret", with_other, expected="no secret key", key=no_secret)
+    ran = scratch.make(tree, work / "nothing", [])
+    yield "NothingToPublish", refused_fault(scratch, ran, "no package to publish", None, None) + (
+        ["make_repository.sh refused it, but made the repository's folder"] if (work / "nothing").exists() else [])
     # The keys by algorithm, in a new repository.
     for algorithm, taken in ALGORITHMS.items():
         key = archive_keys.throwaway_key(scratch.home, f"a key of {algorithm}", algorithm)
@@ -406,12 +409,12 @@ def checks(args, scratch):
         scratch.made(both, changed, [newer], epoch=scratch.epoch + 3600)
         named("KeyringVersions", keyring_fault(changed, both / "keyring", 2))
         versions = keyring_versions(changed)
-        scratch.made(both, changed, [newer], epoch=scratch.epoch + 7200, key=new_key)
+        scratch.made(both, changed, [], epoch=scratch.epoch + 7200, key=new_key)
         if keyring_versions(changed) != versions:
             named("KeyringVersions", [f"the same keys made another keyring package: {keyring_versions(changed)}"])
         only_new = archive_keys.scripts_with_keys(args.scripts, args.licence, work / "only-new", scratch.home,
                                                   [new_key], keep_keys=False)
-        scratch.made(only_new, changed, [newer], epoch=scratch.epoch + 10800, key=new_key)
+        scratch.made(only_new, changed, [], epoch=scratch.epoch + 10800, key=new_key)
         named("KeyringVersions", keyring_fault(changed, only_new / "keyring", 3))
         expected = [f"stringa-archive-keyring_{version}_all.deb" for version in (1, 2, 3)]
         if keyring_versions(changed) != expected:
@@ -496,6 +499,8 @@ KNOWN_BAD = [
              script_changed(MAKE, 'gpg --batch --list-secret-keys "$fingerprint" >/dev/null 2>&1 ||', "true ||"),
              expect=r"AKeyWithoutItsSecret: make_repository.sh failed, but not for 'no secret key'"),
     # Sequoia's own policy, by which the script verifies, refuses it next.
+    KnownBad("SignsAnEmptyPool", script_changed(MAKE, 'if ((${#debs[@]} == 0)) && ! compgen', 'if false && ! compgen'),
+             expect=r"NothingToPublish: make_repository.sh (made it|failed, but not for|refused it, but made)"),
     KnownBad("TakesRsaOf1024Bits", script_changed(MAKE, "$3 >= 3072", "$3 >= 1024"),
              expect=r"RefusesAKeyOf-rsa1024: make_repository.sh failed, but not for .*does not verify"),
     KnownBad("TakesRsaOf2048Bits", script_changed(MAKE, "$3 >= 3072", "$3 >= 2048"),

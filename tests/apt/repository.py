@@ -174,6 +174,66 @@ def listed_fault(repository, codename):
     return faults
 
 
+def indexes_fault(repository, codename):
+    """Why each architecture's Packages does not list exactly the pool's
+    packages of that architecture and of all, by their bytes, with .gz
+    and .xz the same text."""
+    import lzma
+
+    faults = []
+    debs = list(Path(repository, "pool").rglob("*.deb"))
+    for architecture in release_of(repository, codename).get("Architectures", "").split():
+        index = Path(repository, "dists", codename, "main", f"binary-{architecture}", "Packages")
+        expected = {str(deb.relative_to(repository)): hashlib.sha256(deb.read_bytes()).hexdigest()
+                    for deb in debs if field(deb, "Architecture") in (architecture, "all")}
+        listed = {entry["Filename"]: entry["SHA256"]
+                  for entry in deb822.Packages.iter_paragraphs(index.read_text(encoding="utf-8"), use_apt_pkg=False)}
+        if listed != expected:
+            faults.append(f"binary-{architecture}/Packages lists {sorted(listed)}, "
+                          f"not the pool's packages of {architecture} and all by their bytes, {sorted(expected)}")
+        text = index.read_bytes()
+        for name, decompress in ((".gz", gzip.decompress), (".xz", lzma.decompress)):
+            if decompress(index.with_name("Packages" + name).read_bytes()) != text:
+                faults.append(f"binary-{architecture}/Packages{name} is not Packages' text")
+    return faults
+
+
+def signature_digest(armoured_text):
+    """The hash algorithm (RFC 4880, 9.4) of the one signature packet (v4)
+    in the armoured block."""
+    packet = dearmoured(armoured_text)
+    if packet[0] & 0x40:  # new format: tag, then a length of 1, 2 or 5 octets
+        header = 2 if packet[1] < 192 else 3 if packet[1] < 224 else 6
+    else:  # old format: the length's octets by the two low bits
+        header = 1 + (1, 2, 4)[packet[0] & 3]
+    return packet[header + 3]
+
+
+SHA512 = 10
+
+
+def signatures_fault(repository, codename):
+    """Why InRelease and Release.gpg are not Release signed with SHA-512,
+    verified by gpgv with the repository's keyring."""
+    dists = Path(repository) / "dists" / codename
+    keyring = Path(repository) / KEYRING
+    faults = []
+    in_release = (dists / "InRelease").read_text(encoding="utf-8")
+    signature = in_release[in_release.index("-----BEGIN PGP SIGNATURE-----"):]
+    text = in_release[in_release.index("\n\n") + 2:in_release.index("-----BEGIN PGP SIGNATURE-----")]
+    if text != (dists / "Release").read_text(encoding="utf-8"):
+        faults.append("InRelease's text is not Release")
+    for name, armoured_text, files in (("InRelease", signature, [dists / "InRelease"]),
+                                       ("Release.gpg", (dists / "Release.gpg").read_text(encoding="ascii"),
+                                        [dists / "Release.gpg", dists / "Release"])):
+        if signature_digest(armoured_text) != SHA512:
+            faults.append(f"{name} is signed with the hash algorithm {signature_digest(armoured_text)}, not SHA-512 ({SHA512})")
+        ran = run(["gpgv", "--keyring", keyring.resolve(), *files])
+        if ran.returncode != 0:
+            faults.append(f"{name} does not verify with {KEYRING}: {ran.stderr.strip()}")
+    return faults
+
+
 def kept_fault(before, after, codename):
     """Why the repository `after` lost a by-hash copy that the Release of
     `before`, which it replaces, names."""
@@ -425,6 +485,8 @@ def checks(args, scratch):
     named("ReleaseFields", release_fields_fault(made, fields, scratch.epoch))
     named("Architectures", architectures_fault(made, codename))
     named("ListedByHash", listed_fault(made, codename))
+    named("Indexes", indexes_fault(made, codename))
+    named("Signatures", signatures_fault(made, codename))
     named("Contents", contents_fault(made, codename))
     named("KeyringPackage", keyring_fault(made, tree / "keyring", 1, lintian=True))
     stage("ByHashKept", by_hash_kept)
@@ -458,6 +520,11 @@ KNOWN_BAD = [
              expect=r"ReleaseFields: its Label is None, but release_fields' is 'stringa'"),
     KnownBad("ArchitectureAllListed", script_changed(MAKE, 'for deb in "$pool"/*.deb; do', "for deb in pool/*/*/*/*.deb; do"),
              expect=r"Architectures: Release's Architectures is 'all amd64"),
+    KnownBad("IndexesWithoutTheKeyring", script_changed(MAKE, 'done < <(packages_of "$architecture")\n    gzip',
+                                                         'done < <(find pool -name "*_$architecture.deb" | sort)\n    gzip'),
+             expect=r"Indexes: binary-amd64/Packages lists \[.*\], not the pool's packages of amd64 and all"),
+    KnownBad("SignedWithSHA256", script_changed(MAKE, '--digest-algo SHA512', '--digest-algo SHA256'),
+             expect=r"Signatures: InRelease is signed with the hash algorithm 8, not SHA-512"),
     KnownBad("ContentsWithoutTheKeyring", script_changed(MAKE, '    ln -s "$PWD/$deb" "$work/contents/"',
                                                           '    [[ $deb == *_all.deb ]] || ln -s "$PWD/$deb" "$work/contents/"'),
              expect=r"Contents: Contents-amd64.gz is not the files of amd64's and all's packages: \[.*stringa-archive-keyring"),

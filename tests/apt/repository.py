@@ -51,18 +51,21 @@ def run(command, **options):
     return subprocess.run([str(part) for part in command], capture_output=True, text=True, timeout=TIME_BOUND, **options)
 
 
+KEYRING_FILES = (f"usr/share/keyrings/{KEYRING}", "usr/share/doc/stringa-archive-keyring/copyright",
+                 "usr/share/doc/stringa-archive-keyring/changelog.gz")
+
+
 @functools.lru_cache(maxsize=None)
 def read_deb(deb):
-    """The .deb's control fields, its files (not folders) and, of the
-    keyring package, its keyring."""
-    keyring = f"usr/share/keyrings/{KEYRING}"
+    """The .deb's control fields, its files (not folders) and the bytes of
+    those of the keyring package's files it holds."""
     with debfile.DebFile(str(deb)) as package:
         control = dict(package.debcontrol())
         data = package.data.tgz()
         files = {member.name.removeprefix("./") for member in data.getmembers() if not member.isdir()}
-        shipped = package.data.get_content(keyring) if keyring in files else None
+        contents = {name: package.data.get_content(name) for name in KEYRING_FILES if name in files}
         data.close()
-    return control, frozenset(files), shipped
+    return control, frozenset(files), contents
 
 
 def field(deb, name):
@@ -289,7 +292,27 @@ def dearmoured(text):
     return base64.b64decode("".join(line for line in body if not line.startswith("=")))
 
 
-def keyring_fault(repository, keyring_folder, version, lintian=False):
+def copyright_fault(name, copyright, licence):
+    """Why the copyright file does not give LICENSE's copyright line and
+    its text whole, as the MIT licence's."""
+    text = licence.read_text(encoding="utf-8")
+    line = next(line for line in text.splitlines() if line.startswith("Copyright (c) "))
+    grant = text[text.index(line) + len(line):].strip("\n")
+    paragraphs = deb822.Deb822.iter_paragraphs(copyright, use_apt_pkg=False)
+    files = [paragraph for paragraph in paragraphs if "Files" in paragraph]
+    faults = []
+    if [paragraph.get("Copyright") for paragraph in files] != [line.removeprefix("Copyright (c) ")]:
+        faults.append(f"{name}'s copyright gives {[p.get('Copyright') for p in files]}, not LICENSE's {line!r}")
+    stanzas = [paragraph["License"] for paragraph in deb822.Deb822.iter_paragraphs(copyright, use_apt_pkg=False)
+               if "License" in paragraph and "Files" not in paragraph]
+    given = [stanza.partition("\n")[2] for stanza in stanzas if stanza.startswith("MIT\n")]
+    unfolded = ["\n".join("" if row.strip() == "." else row.removeprefix(" ") for row in block.splitlines()) for block in given]
+    if unfolded != [grant]:
+        faults.append(f"{name}'s copyright does not give LICENSE's text whole as MIT's")
+    return faults
+
+
+def keyring_fault(repository, keyring_folder, version, licence, lintian=False):
     """Why the keyring package `version` and the top keyring are not
     keyring/'s keys, dearmoured in the order of their fingerprints."""
     expected = b"".join(dearmoured(path.read_text(encoding="ascii")) for path in sorted(keyring_folder.glob("*.asc")))
@@ -297,8 +320,8 @@ def keyring_fault(repository, keyring_folder, version, lintian=False):
     if not deb.is_file():
         return [f"no keyring package {deb.name}, but {sorted(files_of(Path(repository) / KEYRING_POOL))}"]
     faults = []
-    control, _, shipped = read_deb(str(deb))
-    if shipped != expected:
+    control, files, contents = read_deb(str(deb))
+    if contents.get(KEYRING_FILES[0]) != expected:
         faults.append(f"{deb.name}'s {KEYRING} is not keyring/'s keys, dearmoured in the order of their fingerprints")
     if (Path(repository) / KEYRING).read_bytes() != expected:
         faults.append(f"the repository's {KEYRING} is not keyring/'s keys, in the order of their fingerprints")
@@ -306,10 +329,12 @@ def keyring_fault(repository, keyring_folder, version, lintian=False):
     for name, value in wanted.items():
         if control.get(name) != value:
             faults.append(f"{deb.name}'s {name} is {control.get(name)!r}, not {value!r}")
-    files = {f"usr/share/keyrings/{KEYRING}", "usr/share/doc/stringa-archive-keyring/copyright",
-             "usr/share/doc/stringa-archive-keyring/changelog.gz"}
-    if package_files(deb) != files:
-        faults.append(f"{deb.name} holds {sorted(package_files(deb))}, not {sorted(files)}")
+    if files != set(KEYRING_FILES):
+        faults.append(f"{deb.name} holds {sorted(files)}, not {sorted(KEYRING_FILES)}")
+    changelog = gzip.decompress(contents.get(KEYRING_FILES[2], gzip.compress(b""))).decode()
+    if not changelog.startswith(f"stringa-archive-keyring ({version}) "):
+        faults.append(f"{deb.name}'s changelog begins {changelog.splitlines()[:1]}, not with its version {version}")
+    faults += copyright_fault(deb.name, contents.get(KEYRING_FILES[1], b"").decode(), licence)
     ran = run(["lintian", "--fail-on", "error,warning", deb.name], cwd=deb.parent) if lintian else None
     if ran and ran.returncode != 0:
         faults.append(f"lintian exited with {ran.returncode} on {deb.name}:\n{ran.stdout}{ran.stderr}")
@@ -467,7 +492,7 @@ def checks(args, scratch):
         new_key = archive_keys.throwaway_key(scratch.home, "the next archive key")
         both = scratch.scripts(work / "both", new_key)
         scratch.made(both, changed, [newer], epoch=scratch.epoch + 3600)
-        named("KeyringVersions", keyring_fault(changed, both / "keyring", 2))
+        named("KeyringVersions", keyring_fault(changed, both / "keyring", 2, args.licence))
         versions = keyring_versions(changed)
         scratch.made(both, changed, [], epoch=scratch.epoch + 7200, key=new_key)
         if keyring_versions(changed) != versions:
@@ -475,7 +500,7 @@ def checks(args, scratch):
         only_new = archive_keys.scripts_with_keys(args.scripts, args.licence, work / "only-new", scratch.home,
                                                   [new_key], keep_keys=False)
         scratch.made(only_new, changed, [], epoch=scratch.epoch + 10800, key=new_key)
-        named("KeyringVersions", keyring_fault(changed, only_new / "keyring", 3))
+        named("KeyringVersions", keyring_fault(changed, only_new / "keyring", 3, args.licence))
         expected = [f"stringa-archive-keyring_{version}_all.deb" for version in (1, 2, 3)]
         if keyring_versions(changed) != expected:
             named("KeyringVersions", [f"the pool's keyring packages are {keyring_versions(changed)}, not {expected}"])
@@ -488,7 +513,7 @@ def checks(args, scratch):
     named("Indexes", indexes_fault(made, codename))
     named("Signatures", signatures_fault(made, codename))
     named("Contents", contents_fault(made, codename))
-    named("KeyringPackage", keyring_fault(made, tree / "keyring", 1, lintian=True))
+    named("KeyringPackage", keyring_fault(made, tree / "keyring", 1, args.licence, lintian=True))
     stage("ByHashKept", by_hash_kept)
     stage("KeyringVersions", key_change)
     for name, found in refusals(scratch, tree, repository, debs):
@@ -543,6 +568,12 @@ KNOWN_BAD = [
              expect=r"KeyringPackage: stringa-archive-keyring_1_all.deb's stringa-archive-keyring.gpg is not keyring/'s keys"),
     KnownBad("KeyringWithoutMultiArch", script_changed("make_keyring_package.sh", "Multi-Arch: foreign\n", ""),
              expect=r"KeyringPackage: stringa-archive-keyring_1_all.deb's Multi-Arch is None, not 'foreign'"),
+    KnownBad("KeyringChangelogOfVersion1", script_changed("make_keyring_package.sh", 'echo "$package ($version) filo;',
+                                                           'echo "$package (1) filo;'),
+             expect=r"KeyringVersions: stringa-archive-keyring_2_all.deb's changelog begins \['stringa-archive-keyring \(1\)"),
+    KnownBad("KeyringCopyrightWithoutTheLicence", script_changed("make_keyring_package.sh", """    sed -e '1,/^Copyright (c) /d'""",
+                                                                  """    : sed -e '1,/^Copyright (c) /d'"""),
+             expect=r"KeyringPackage: stringa-archive-keyring_1_all.deb's copyright does not give LICENSE's text whole"),
     KnownBad("AKeyringPackageEveryTime", script_changed(MAKE, 'if [[ -z $newest ]] || ! cmp -s', 'if true || ! cmp -s'),
              expect=r"KeyringVersions: the same keys made another keyring package"),
     KnownBad("TakesOtherBytesUnderAPublishedName",

@@ -31,12 +31,12 @@ KEYRING = "stringa-archive-keyring.gpg"
 KEYRING_POOL = "pool/main/s/stringa-archive-keyring"
 # What the script makes of Release, beside release_fields' fields.
 MADE_FIELDS = {"Date", "Architectures", "Acquire-By-Hash", "SHA256"}
-# The keys Debian 13's apt takes with no warning, by the algorithm
-# gpg --quick-generate-key names: its sqv's policy
-# (/usr/share/apt/default-sequoia.config) refuses DSA since 2024-02-01 and
-# RSA of 2048 bits from 2030-02-01, warning a year before; Sequoia's own
-# refuses RSA of 1024 bits; and its gpgv method names ">=rsa3072,ed25519,
-# ed448" as what it will take (APT::Key::Assert-Pubkey-Algo::Future).
+# Whether Debian 13's apt takes a key of the algorithm (as gpg
+# --quick-generate-key names it) for good: its sqv refuses RSA of 1024
+# bits and DSA, and RSA of 2048 bits from 2030-02-01, warning a year
+# before (/usr/share/apt/default-sequoia.config); its gpgv method takes
+# in future only RSA of 3072 bits or more, ed25519 and ed448
+# (APT::Key::Assert-Pubkey-Algo::Future).
 ALGORITHMS = {"rsa1024": False, "rsa2048": False, "dsa2048": False, "rsa3072": True, "ed25519": True}
 
 

@@ -135,7 +135,7 @@ fi
 if [[ -n $newest ]]; then
     dpkg-deb --fsys-tarfile "$repository/$keyring_pool/stringa-archive-keyring_${newest}_all.deb" |
         tar -xO "./usr/share/keyrings/$keyring_name" >"$work/published.gpg"
-    fingerprints_in "$work/published.gpg" | grep -qx "$fingerprint" ||
+    fingerprints_in "$work/published.gpg" | grep -x "$fingerprint" >/dev/null ||
         fail "the key $fingerprint is not in stringa-archive-keyring $newest, the newest published:" \
             "clients do not have the key yet: publish a keyring that carries it first"
 fi
@@ -148,7 +148,7 @@ for deb in "${debs[@]}"; do
     name=$(dpkg-deb --show --showformat='${Package}_${Version}_${Architecture}.deb' "$deb")
     [[ -e $repository/$pool/$name ]] || install -m 644 "$deb" "$repository/$pool/$name"
 done
-published=$(find "$repository/$pool" -name '*.deb' | sort | head -n1)
+published=$(find "$repository/$pool" -name '*.deb' | sort | sed -n 1p)
 if [[ -z $newest ]] || ! cmp -s "$work/$keyring_name" "$work/published.gpg"; then
     version=$((${newest:-0} + 1))
     SOURCE_DATE_EPOCH=$seconds "$make_keyring_package" "$work/$keyring_name" "$version" \

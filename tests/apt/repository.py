@@ -585,7 +585,8 @@ KNOWN_BAD = [
              expect=r"ADateEqualToThePublished: make_repository.sh made it"),
     KnownBad("TakesAnEarlierDate", script_changed(MAKE, '(($(date -u -d "$replaced" +%s) < seconds))', "true"),
              expect=r"ADateEarlierThanThePublished: make_repository.sh made it"),
-    KnownBad("TakesAKeyTheClientsDoNotHave", script_changed(MAKE, 'fingerprints_in "$work/published.gpg" | grep -qx "$fingerprint" ||', "true ||"),
+    KnownBad("TakesAKeyTheClientsDoNotHave",
+             script_changed(MAKE, 'fingerprints_in "$work/published.gpg" | grep -x "$fingerprint" >/dev/null ||', "true ||"),
              expect=r"AKeyTheClientsDoNotHaveYet: make_repository.sh made it"),
     # The key outside the keyring is not in the published keyring package
     # either, which the script finds next.

@@ -37,7 +37,8 @@ MADE_FIELDS = {"Date", "Architectures", "Acquire-By-Hash", "SHA256"}
 # before (/usr/share/apt/default-sequoia.config); its gpgv method takes
 # in future only RSA of 3072 bits or more, ed25519 and ed448
 # (APT::Key::Assert-Pubkey-Algo::Future).
-ALGORITHMS = {"rsa1024": False, "rsa2048": False, "dsa2048": False, "rsa3072": True, "ed25519": True}
+ALGORITHMS = {"rsa1024": False, "rsa2048": False, "dsa2048": False, "nistp256": False, "rsa3072": True,
+              "ed25519": True}
 
 
 def arguments(parser):
@@ -62,10 +63,10 @@ def read_deb(deb):
     with debfile.DebFile(str(deb)) as package:
         control = dict(package.debcontrol())
         data = package.data.tgz()
-        files = {member.name.removeprefix("./") for member in data.getmembers() if not member.isdir()}
-        contents = {name: package.data.get_content(name) for name in KEYRING_FILES if name in files}
+        members = {member.name.removeprefix("./"): member.mode for member in data.getmembers() if not member.isdir()}
+        contents = {name: package.data.get_content(name) for name in KEYRING_FILES if name in members}
         data.close()
-    return control, frozenset(files), contents
+    return control, frozenset(members), contents, tuple(sorted(members.items()))
 
 
 def field(deb, name):
@@ -320,7 +321,11 @@ def keyring_fault(repository, keyring_folder, version, licence, lintian=False):
     if not deb.is_file():
         return [f"no keyring package {deb.name}, but {sorted(files_of(Path(repository) / KEYRING_POOL))}"]
     faults = []
-    control, files, contents = read_deb(str(deb))
+    control, files, contents, modes = read_deb(str(deb))
+    # apt reads the keyring as its own user, _apt.
+    unreadable = [f"{name} {mode:o}" for name, mode in modes if mode & 0o444 != 0o444]
+    if unreadable:
+        faults.append(f"{deb.name} holds files that not everyone can read: {unreadable}")
     if contents.get(KEYRING_FILES[0]) != expected:
         faults.append(f"{deb.name}'s {KEYRING} is not keyring/'s keys, dearmoured in the order of their fingerprints")
     if (Path(repository) / KEYRING).read_bytes() != expected:
@@ -600,6 +605,11 @@ KNOWN_BAD = [
     # Sequoia's own policy, by which the script verifies, refuses it next.
     KnownBad("SignsAnEmptyPool", script_changed(MAKE, 'if ((${#debs[@]} == 0)) && ! compgen', 'if false && ! compgen'),
              expect=r"NothingToPublish: make_repository.sh (made it|failed, but not for|refused it, but made)"),
+    KnownBad("TakesEcdsa", script_changed(MAKE, "if ($4 == 1 && $3 >= 3072) next", "if ($4 == 1 && $3 >= 3072 || $4 == 19) next"),
+             expect=r"RefusesAKeyOf-nistp256: make_repository.sh made it"),
+    KnownBad("AKeyringOnlyRootReads", script_changed("make_keyring_package.sh", 'install -m 644 "$keyring"', 'install -m 600 "$keyring"'),
+             expect=r"KeyringPackage: stringa-archive-keyring_1_all.deb holds files that not everyone can read: "
+                    r"\['usr/share/keyrings/stringa-archive-keyring.gpg 600'\]"),
     KnownBad("TakesRsaOf1024Bits", script_changed(MAKE, "$3 >= 3072", "$3 >= 1024"),
              expect=r"RefusesAKeyOf-rsa1024: make_repository.sh failed, but not for .*does not verify"),
     KnownBad("TakesRsaOf2048Bits", script_changed(MAKE, "$3 >= 3072", "$3 >= 2048"),

@@ -185,17 +185,15 @@ def command_changed(old, new):
 def a_key_added(args, work):
     """The keyring folder with a new key of its own beside the real ones."""
     keyring = checker.copy_tree(args.keyring_dir, work)
-    home = work / "gnupg"
-    home.mkdir(mode=0o700)
-    try:
-        gpg(args, home, "--passphrase", "", "--quick-generate-key", "planted key <planted@stringa.invalid>",
-            "ed25519", "sign", "never", check=True)
-        armoured = gpg(args, home, "--armor", "--export", check=True).stdout
-        (work / "planted.asc").write_bytes(armoured)
+    # In a home of its own, whose path is short enough for gpg-agent's
+    # socket: the case's folder may be deep in a build tree.
+    with GnupgHome() as home:
+        made = gpg(args, home, "--passphrase", "", "--quick-generate-key", "planted key <planted@stringa.invalid>",
+                   "ed25519", "sign", "never")
+        if made.returncode != 0:
+            raise checker.Unchanged(f"gpg made no key: {made.stderr.decode(errors='replace')}")
+        (work / "planted.asc").write_bytes(gpg(args, home, "--armor", "--export", check=True).stdout)
         added = primary_fingerprint(args, home, work / "planted.asc")
-    finally:
-        subprocess.run(["gpgconf", "--kill", "all"], env=dict(os.environ, GNUPGHOME=str(home)),
-                       capture_output=True, timeout=TIMEOUT)
     (work / "planted.asc").rename(keyring / f"{added}.asc")
     return with_values(args, keyring_dir=keyring)
 

@@ -31,8 +31,9 @@ ADDRESS = f"file:{SERVED}"
 # What a case's command may take, and what debootstrap may.
 COMMAND_SECONDS = 300
 DEBOOTSTRAP_SECONDS = 1200
-# What a user of the root has: root's own environment, no terminal.
-ENVIRONMENT = ["HOME=/root", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C"]
+# What a user of the root has: root's own environment; no terminal, so
+# no dialog either.
+ENVIRONMENT = ["HOME=/root", "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL=C", "DEBIAN_FRONTEND=noninteractive"]
 # apt's messages that are not its output: apt 2.6's W:, N:, E: and apt
 # 3.0's words for them.
 APT_MESSAGE = re.compile(r"^(W|N|E|Warning|Notice|Error): .*$", re.MULTILINE)

@@ -106,6 +106,16 @@ class Ran:
         """apt's warnings, notices and errors in the output, a line each."""
         return [found.group(0) for found in APT_MESSAGE.finditer(self.output)]
 
+    def fault(self):
+        """Why the run failed, or apt spoke (its messages, or else the
+        output's last lines); None when it did neither."""
+        if self.status != 0:
+            said = self.messages() or self.output.strip().splitlines()[-10:]
+            return f"failed with status {self.status}: {' | '.join(said)}"
+        if self.messages():
+            return f"apt printed: {' | '.join(self.messages())}"
+        return None
+
 
 # Mounts the copy (the overlay of the bare root "lower" and the case's
 # changes "upper", relative paths, so that any path of the case's folder

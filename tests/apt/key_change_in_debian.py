@@ -75,16 +75,6 @@ def rows(conditions):
     return apt_root.rows(conditions)
 
 
-def apt_fault(ran):
-    """Why apt's run failed or spoke; None when it did neither."""
-    if ran.status != 0:
-        said = ran.messages() or ran.output.strip().splitlines()[-10:]
-        return f"failed with status {ran.status}: {' | '.join(said)}"
-    if ran.messages():
-        return f"apt printed: {' | '.join(ran.messages())}"
-    return None
-
-
 def installed_keys(copy):
     """The fingerprints of the keys in the copy's installed keyring."""
     ran = copy.run(f"base64 -w0 {INSTALLED_KEYRING}")
@@ -130,11 +120,11 @@ def change_key(args, bare, work, archive):
         copy = apt_root.Copy(bare, work / name)
         copy.publish(repository)
         copy.download_key()
-        why = apt_fault(copy.run(apt_root.readme_block("apt repository")))
+        why = copy.run(apt_root.readme_block("apt repository")).fault()
         if why:
             return [f"README.md's commands, before the key change: {why}"]
         clients[name] = copy
-    why = apt_fault(clients["holding"].run("apt-mark hold stringa-archive-keyring"))
+    why = clients["holding"].run("apt-mark hold stringa-archive-keyring").fault()
     if why:
         return [f"apt-mark hold stringa-archive-keyring {why}"]
     held_keys = installed_keys(clients["holding"])
@@ -150,7 +140,7 @@ def change_key(args, bare, work, archive):
         for copy in clients.values():
             copy.publish(repository)
         keeping = clients["keeping"]
-        why = apt_fault(keeping.run(UPGRADE))
+        why = keeping.run(UPGRADE).fault()
         if why:
             faults.append(f"{step}: the client that keeps the keyring up to date: `{UPGRADE}` {why}")
         if installed_keys(keeping) != archive.keys():
@@ -160,7 +150,7 @@ def change_key(args, bare, work, archive):
         ran = clients["holding"].run(UPGRADE)
         signer = keys[release.signer]
         if signer in held_keys:
-            why = apt_fault(ran)
+            why = ran.fault()
             if why:
                 faults.append(f"{step}: the client that held the keyring back, signed by a key it has: `{UPGRADE}` {why}")
             continue

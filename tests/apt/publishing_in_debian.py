@@ -93,16 +93,6 @@ def publish_step(made, published, paths):
     return lacking
 
 
-def apt_fault(ran):
-    """Why apt's run failed or spoke; None when it did neither."""
-    if ran.status != 0:
-        said = ran.messages() or ran.output.strip().splitlines()[-10:]
-        return f"failed with status {ran.status}: {' | '.join(said)}"
-    if ran.messages():
-        return f"apt printed: {' | '.join(ran.messages())}"
-    return None
-
-
 def version(deb):
     return checker.run(["dpkg-deb", "--field", deb, "Version"]).stdout.strip()
 
@@ -119,7 +109,7 @@ def client(bare, work, repository, name):
     copy.publish(repository)
     copy.download_key()
     ran = copy.run(apt_root.readme_block("apt repository", address=apt_root.HTTP_ADDRESS))
-    why = apt_fault(ran)
+    why = ran.fault()
     if not why and copy.installed() is None:
         why = f"stringa is not installed: {ran.output.strip()}"
     return copy, why
@@ -166,7 +156,7 @@ def walk(args, steps, bare, work, archive):
         if lacking:
             faults.append(f"{step}: the repository made holds no {', '.join(lacking)}")
         installed.publish(published)
-        why = apt_fault(installed.run(UPGRADE))
+        why = installed.run(UPGRADE).fault()
         if why:
             faults.append(f"{step}: the installed client's `{UPGRADE}` {why}")
         _, why = client(bare, work, published, f"new-client-{number}")

@@ -97,6 +97,7 @@ def change_key(args, bare, work, archive):
 
     def names(fingerprints):
         return sorted(named.get(key, key) for key in fingerprints)
+
     repository = work / "repository"
     # A day ago, and each release an hour after the one before: apt
     # refuses a Release dated in the future.

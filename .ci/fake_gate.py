@@ -182,8 +182,10 @@ class FakeGate(runner.Gate):
         if argv[0] == "tests/apt/throwaway_key.sh":
             return "FINGERPRINT\n"
         if argv[:2] == ["bash", "-c"] and "make_repository.sh" in argv[2]:
-            # From the .debs of the clone's build folders, as the command names them.
-            repository = Path(options["cwd"]) / "build/apt"
+            # Into the folder the command names, from the .debs of the
+            # clone's build folders.
+            words = argv[2].split()
+            repository = Path(options["cwd"]) / words[words.index("--sign-with") + 2]
             write(repository / f"dists/{self.apt_codename}/Release", f"Origin: stringa\nDate: {self.release_date}\n")
             for deb in sorted(Path(options["cwd"]).glob("build/*/package/*.deb")):
                 write(repository / "pool/main/s/stringa" / deb.name, deb.read_bytes())

@@ -312,7 +312,7 @@ class Release(FixtureTest):
 
     def test_a_row_that_an_apt_check_in_debian_lacks(self):
         def planted(fixture):
-            fixture.apt_rows["tests/apt/publishing_in_debian.py"] = "bookworm\n"
+            fixture.apt_rows["tests/apt/installs_in_debian.py"] = "bookworm\n"
         done, _ = self.run_step(step_named("apt-repository"), change=planted)
         self.assertIn("apt-in-debian bookworm", done)
         self.assertNotIn("apt-in-debian trixie", done)

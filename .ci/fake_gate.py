@@ -114,7 +114,7 @@ class FakeGate(runner.Gate):
         self.collected_also = []
         # The checks of tests/apt/ that the fixture's tree holds, each with
         # its cases and (in Debian) its rows.
-        self.apt_modules = ["tests/apt/apt_root.py", "tests/apt/repository.py", "tests/apt/installs_in_debian.py",
+        self.apt_modules = ["tests/apt/repository.py", "tests/apt/installs_in_debian.py",
                             "tests/apt/publishing_in_debian.py"]
         self.apt_cases = {"tests/apt/repository.py": "ARepositoryPlanted\n"}
         self.apt_rows = {}
@@ -149,7 +149,7 @@ class FakeGate(runner.Gate):
             return "amd64\n"
         if argv[0] == "ctest" and "-N" in words:
             return self.package_checks.get(Path(argv[2]).name, PACKAGE_CHECKS)
-        if argv[:4] == ["git", "ls-files", "--", "tests/apt/*.py"]:
+        if argv[:2] == ["git", "grep"] and argv[-1] == "tests/apt/*.py":
             return "".join(f"{module}\n" for module in self.apt_modules)
         if argv[:2] == ["/usr/bin/python3", "-B"] and argv[2].startswith("tests/apt/"):
             if "--list-rows" in words:

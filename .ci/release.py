@@ -83,22 +83,23 @@ def apt_debs(gate):
 
 
 # The checks of the APT repository are the Python modules of tests/apt/ in
-# checker.py's form, but for the harness they share; those named
+# checker.py's form (beside them, the harness they share); those named
 # *_in_debian.py run in a bare root of each Debian release they list as a
 # row, as root alone.
 APT_CHECKS = "tests/apt"
-APT_HARNESS = "apt_root.py"
 PYTHON = ["/usr/bin/python3", "-B"]
 
 
 def apt_checks(gate):
     """The check modules of tests/apt/, paths in the tree, the in-Debian ones apart."""
-    listed = gate.read(["git", "ls-files", "--", f"{APT_CHECKS}/*.py"]).split()
-    modules = [path for path in listed if path.rsplit("/", 1)[-1] != APT_HARNESS]
+    try:
+        modules = gate.read(["git", "grep", "-l", "-F", "checker.main(__name__)", "--", f"{APT_CHECKS}/*.py"]).split()
+    except Failure as failure:  # git grep fails where nothing matches
+        raise Failure(f"{APT_CHECKS}/ holds no check module (one that ends in checker.main): {failure}") from None
     in_debian = [path for path in modules if path.endswith("_in_debian.py")]
     anywhere = [path for path in modules if path not in in_debian]
     if not anywhere or not in_debian:
-        raise Failure(f"{APT_CHECKS}/ holds no check that runs anywhere, or none that runs in Debian: {listed}")
+        raise Failure(f"{APT_CHECKS}/ holds no check that runs anywhere, or none that runs in Debian: {modules}")
     return anywhere, in_debian
 
 

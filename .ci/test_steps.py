@@ -306,7 +306,6 @@ class Release(FixtureTest):
                 with self.subTest(pattern=pattern, root=is_root):
                     ran = any(re.search(pattern, command) for command in shown)
                     self.assertEqual(ran, is_root or "_in_debian" not in pattern, shown)
-            self.assertFalse([command for command in shown if "apt_root.py" in command])
             in_debian = ["apt-in-debian bookworm", "apt-in-debian trixie"]
             self.assertEqual([line for line in done if line.startswith("apt-in-debian")], in_debian if is_root else [])
 
@@ -319,7 +318,7 @@ class Release(FixtureTest):
 
     def test_tests_apt_without_checks(self):
         def planted(fixture):
-            fixture.apt_modules = ["tests/apt/apt_root.py", "tests/apt/repository.py"]
+            fixture.apt_modules = ["tests/apt/repository.py"]
         self.assert_fails(step_named("apt-repository"), "holds no check that runs anywhere, or none that runs in Debian",
                           change=planted)
 

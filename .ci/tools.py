@@ -15,7 +15,7 @@ GATE_TOOLS = ["cmake", "ctest", "git", "dpkg", "dpkg-query", "apt-get", "sh", "b
               "clang-tidy", "shellcheck", "sleep", "gpg", "gpgconf",
               "cpack", "ninja", "g++", "clang++", "valgrind", "/usr/bin/time", "lintian", "man", "licensecheck",
               "env",
-              "apt-ftparchive", "gpgv", "sqv", "xz", "faketime", "debootstrap", "unshare", "perl",
+              "apt-ftparchive", "gpgv", "sqv", "timeout", "mount", "ip", "xz", "faketime", "debootstrap", "unshare", "perl",
               "dpkg-buildpackage", "dh", "chroot"]
 
 

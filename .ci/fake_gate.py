@@ -119,6 +119,9 @@ class FakeGate(runner.Gate):
         self.apt_cases = {"tests/apt/repository.py": "ARepositoryPlanted\n"}
         self.apt_rows = {}
         self.apt_codename = "filo"
+        # What a check of tests/apt/ prints, and what a case of one does.
+        self.apt_check_output = ""
+        self.apt_case_output = ""
         self.clone_status = ""
 
     def execute(self, argv, show, question=False, **options):
@@ -157,7 +160,7 @@ class FakeGate(runner.Gate):
             if "--list-cases" in words:
                 rows = [word.removeprefix("--when=") for word in argv if word.startswith("--when=")]
                 return self.apt_cases.get(argv[2], "".join(f"RejectedIn{row.title()}\n" for row in rows))
-            return ""
+            return self.apt_case_output if any(word.startswith("--case=") for word in argv) else self.apt_check_output
         if argv[:2] == ["git", "ls-files"]:
             return subprocess.run(argv, cwd=self.tree, capture_output=True, text=True, check=True).stdout
         if argv[:2] == ["git", "clone"] and argv[-1].endswith("release-rehearsal"):

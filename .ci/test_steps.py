@@ -309,6 +309,21 @@ class Release(FixtureTest):
             in_debian = ["apt-in-debian bookworm", "apt-in-debian trixie"]
             self.assertEqual([line for line in done if line.startswith("apt-in-debian")], in_debian if is_root else [])
 
+    def test_apt_warnings_quoted_by_a_case_alone(self):
+        quoted = "packaging/apt/:\n  W: planted: apt's refusal\n    Warning: planted: apt 3.0's\n"
+
+        def quoting(fixture):
+            fixture.apt_case_output = quoted
+        self.assertIn("apt-in-debian trixie", self.run_step(step_named("apt-repository"), change=quoting)[0])
+
+        def warning(fixture):
+            fixture.apt_check_output = quoted
+        self.assert_fails(step_named("apt-repository"), "warnings printed by .*repository.py", change=warning)
+
+        def unquoted(fixture):
+            fixture.apt_case_output = "Warning: planted: the case's own\n"
+        self.assert_fails(step_named("apt-repository"), "warnings printed by .*--case=", change=unquoted)
+
     def test_a_row_that_an_apt_check_in_debian_lacks(self):
         def planted(fixture):
             fixture.apt_rows["tests/apt/installs_in_debian.py"] = "bookworm\n"

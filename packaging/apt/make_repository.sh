@@ -172,13 +172,16 @@ for architecture in "${architectures[@]}"; do
     xz -9 --threads=1 --stdout "$index/Packages" >"$index/Packages.xz"
 
     # What apt-file searches: every file of these packages, and which
-    # package holds it.
+    # package holds it. apt fetches it (the .gz) only where Release lists
+    # its uncompressed name too, as it does for Packages.
     rm -rf "$work/contents"
     mkdir "$work/contents"
     while read -r deb; do
         ln -s "$PWD/$deb" "$work/contents/"
     done < <(packages_of "$architecture")
-    apt-ftparchive contents "$work/contents" | gzip -9 --no-name >"$dists/$component/Contents-$architecture.gz"
+    contents=$dists/$component/Contents-$architecture
+    apt-ftparchive contents "$work/contents" >"$contents"
+    gzip -9 --no-name --stdout "$contents" >"$contents.gz"
 done
 
 # Each index again under its hash, for apt's Acquire-By-Hash: a client

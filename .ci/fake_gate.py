@@ -112,6 +112,17 @@ class FakeGate(runner.Gate):
         self.rehearsed_changelog = f"stringa ({REHEARSED}) unstable; urgency=medium\n\n  * Built from commit {COMMIT}.\n"
         self.release_date = "Thu, 01 Jan 2026 00:00:00 UTC"
         self.collected_also = []
+        # The checks of tests/apt/ that the fixture's tree holds, each with
+        # its cases and (in Debian) its rows.
+        self.apt_modules = ["tests/apt/repository.py", "tests/apt/installs_in_debian.py",
+                            "tests/apt/publishing_in_debian.py"]
+        self.apt_cases = {"tests/apt/repository.py": "ARepositoryPlanted\n"}
+        self.apt_rows = {}
+        self.apt_codename = "filo"
+        # What a check of tests/apt/ prints, and what a case of one does.
+        self.apt_check_output = ""
+        self.apt_case_output = ""
+        self.clone_status = ""
 
     def execute(self, argv, show, question=False, **options):
         argv = [str(word) for word in argv]
@@ -141,12 +152,27 @@ class FakeGate(runner.Gate):
             return "amd64\n"
         if argv[0] == "ctest" and "-N" in words:
             return self.package_checks.get(Path(argv[2]).name, PACKAGE_CHECKS)
+        if argv[:2] == ["git", "grep"] and argv[-1] == "tests/apt/*.py":
+            return "".join(f"{module}\n" for module in self.apt_modules)
+        if argv[:2] == ["/usr/bin/python3", "-B"] and argv[2].startswith("tests/apt/"):
+            if "--list-rows" in words:
+                return self.apt_rows.get(argv[2], "bookworm\ntrixie\n")
+            if "--list-cases" in words:
+                rows = [word.removeprefix("--when=") for word in argv if word.startswith("--when=")]
+                return self.apt_cases.get(argv[2], "".join(f"RejectedIn{row.title()}\n" for row in rows))
+            return self.apt_case_output if any(word.startswith("--case=") for word in argv) else self.apt_check_output
         if argv[:2] == ["git", "ls-files"]:
             return subprocess.run(argv, cwd=self.tree, capture_output=True, text=True, check=True).stdout
         if argv[:2] == ["git", "clone"] and argv[-1].endswith("release-rehearsal"):
             clone = Path(argv[-1])
             write(clone / "CMakeLists.txt", f"project(stringa VERSION {VERSION} LANGUAGES CXX)\n")
             write(clone / "CHANGELOG.md", f"# Changelog\n\n## {VERSION} - 2026-01-01\n\n- Released.\n")
+        if argv[:2] == ["git", "clone"] and argv[-1].endswith("apt-release"):
+            shutil.copytree(self.tree / "packaging/apt", Path(argv[-1]) / "packaging/apt")
+        if argv[:2] == ["gpg", "--batch"] and "--export" in words:
+            return f"-----BEGIN PGP PUBLIC KEY BLOCK-----\n{argv[-1]}\n-----END PGP PUBLIC KEY BLOCK-----\n"
+        if argv[0] == "git" and "status" in words:
+            return self.clone_status
         if "rev-parse" in words:
             return f"{COMMIT}\n"
         if "source_release" in words and "release-rehearsal" in argv[2]:
@@ -159,16 +185,20 @@ class FakeGate(runner.Gate):
         if argv[0] == "tests/apt/throwaway_key.sh":
             return "FINGERPRINT\n"
         if argv[:2] == ["bash", "-c"] and "make_repository.sh" in argv[2]:
-            repository = Path(options["cwd"]) / "apt"
-            write(repository / "dists/stable/Release", f"Origin: stringa\nDate: {self.release_date}\n")
-            for deb in sorted(self.builds.glob("*/package/*.deb")):
-                write(repository / "pool/main" / deb.name, deb.read_bytes())
+            # Into the folder the command names, from the .debs of the
+            # clone's build folders.
+            words = argv[2].split()
+            repository = Path(options["cwd"]) / words[words.index("--sign-with") + 2]
+            write(repository / f"dists/{self.apt_codename}/Release", f"Origin: stringa\nDate: {self.release_date}\n")
+            for deb in sorted(Path(options["cwd"]).glob("build/*/package/*.deb")):
+                write(repository / "pool/main/s/stringa" / deb.name, deb.read_bytes())
+            write(repository / "pool/main/s/stringa-archive-keyring/stringa-archive-keyring_1_all.deb", "keyring")
         if argv[:2] == ["bash", "-c"] and "collect_release.cmake" in argv[2]:
             # The real script, which reads only the fixture's build folders.
             subprocess.run(argv, cwd=options["cwd"], capture_output=True, check=True)
             for path in self.collected_also:
                 shutil.copy2(path, self.builds / "release-rehearsed")
-        if argv[:2] == ["git", "log"]:
+        if argv[0] == "git" and "log" in words:
             return f"{COMMIT_TIME}\n"
         if argv == ["sh", "-c", "umask"]:
             return "0077\n"

@@ -8,9 +8,12 @@ The ledger is what the gate's steps returned, a line for each thing done:
     varied <configure>       so did two more, varied by reprotest
     benchmarked <configure>  the counting bench met its goals there
     package-checks <configure>  the preset ran the native build's package checks
-    apt-repository <configure>  its .deb was in the APT repository the gate checked
-    apt-in-debian            apt installed from that repository in a bare
-                             Debian, and refused it tampered (as root only)
+    apt-repository <configure>  its .deb was given to every check of the APT
+                             repository (tests/apt/), which passed with
+                             each of its known-bad cases
+    apt-in-debian <codename> so did every check of tests/apt/ in a bare root
+                             of that Debian release, as README's Quick start
+                             names it (as root only)
     front-door <codename>    README's Quick start passed as written in a bare
                              root of each Debian release that it names (as
                              root only)
@@ -70,7 +73,7 @@ def readme_releases(readme):
 def expected(presets, readme, as_root=True):
     lines = ["source-release", "debian-build", "release-rehearsal", "release-collected", "apt-release-rehearsal"]
     if as_root:
-        lines.append("apt-in-debian")
+        lines += [f"apt-in-debian {codename}" for codename in readme_releases(readme)]
         lines += [f"front-door {codename}" for codename in readme_releases(readme)]
     for workflow in presets.get("workflowPresets", []):
         configure = workflow["steps"][0]["name"]

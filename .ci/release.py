@@ -1,9 +1,9 @@
 """CONTRIBUTING.md's release steps, rehearsed: the next version set by
 cmake/begin_release.cmake, committed, its release suite run and its
 source release made, on a clone of its own; what ships collected by
-CONTRIBUTING.md's own command; the APT repository of every preset's .deb,
-checked by tests/apt/check_repository.sh, and made by CONTRIBUTING.md's
-own command."""
+CONTRIBUTING.md's own command; the APT repository of every preset's .deb, checked by the
+modules of tests/apt/, and made by CONTRIBUTING.md's own command, on a
+clone of its own."""
 
 import datetime
 import gzip
@@ -82,24 +82,89 @@ def apt_debs(gate):
     return [deb for preset in packing(gate) for deb in debs(gate, preset)]
 
 
+# The checks of the APT repository are the Python modules of tests/apt/ in
+# checker.py's form (beside them, the harness they share); those named
+# *_in_debian.py run in a bare root of each Debian release they list as a
+# row, as root alone.
+APT_CHECKS = "tests/apt"
+PYTHON = ["/usr/bin/python3", "-B"]
+
+
+def apt_checks(gate):
+    """The check modules of tests/apt/, paths in the tree, the in-Debian ones apart."""
+    try:
+        modules = gate.read(["git", "grep", "-l", "-F", "checker.main(__name__)", "--", f"{APT_CHECKS}/*.py"]).split()
+    except Failure as failure:  # git grep fails where nothing matches
+        raise Failure(f"{APT_CHECKS}/ holds no check module (one that ends in checker.main): {failure}") from None
+    in_debian = [path for path in modules if path.endswith("_in_debian.py")]
+    anywhere = [path for path in modules if path not in in_debian]
+    if not anywhere or not in_debian:
+        raise Failure(f"{APT_CHECKS}/ holds no check that runs anywhere, or none that runs in Debian: {modules}")
+    return anywhere, in_debian
+
+
+def run_apt_check(gate, module, arguments, when, work):
+    """The module's check with its arguments, then each of its known-bad
+    cases (given the conditions when). A case's report of what it
+    rejected (its indented lines) may quote apt's warnings."""
+    environment = {"PYTHONPATH": str(gate.tree / "tests/common")}
+    conditions = [f"--when={condition}" for condition in when]
+    name = module.rsplit("/", 1)[-1].removesuffix(".py")
+    cases = gate.read([*PYTHON, module, "--list-cases", *conditions], env=environment).split()
+    gate.run([*PYTHON, module, *arguments, *conditions, f"--work-dir={work / name}"], env=environment, timeout=3600)
+    for case in cases:
+        gate.run([*PYTHON, module, *arguments, *conditions, f"--case={case}", f"--work-dir={work / name}.{case}"],
+                 env=environment, timeout=3600, ignore=[r"^  "])
+
+
 def apt_repository(gate):
-    """The APT repository of every preset's .deb is the same made again, and (as root) apt installs from it in a bare Debian 12, upgrades to the rehearsed release, and refuses it tampered."""
-    gate.run(["tests/apt/check_repository.sh", rehearsed_deb(gate), *apt_debs(gate)])
+    """Every check of tests/apt/ and each of its known-bad cases pass over every preset's .deb and the rehearsed release's; as root, those in Debian in each Debian release they list."""
+    anywhere, in_debian = apt_checks(gate)
+    work = gate.scratch / "apt-checks"
+    work.mkdir()
+    arguments = ["--debs", *apt_debs(gate), "--newer", rehearsed_deb(gate)]
+    for module in anywhere:
+        run_apt_check(gate, module, arguments, [], work)
     done = [f"apt-repository {deb.parent.parent.name}" for deb in apt_debs(gate)]
-    return done + (["apt-in-debian"] if gate.is_root else [])
+    if not gate.is_root:
+        return done
+    roots = gate.scratch / "apt-roots"
+    roots.mkdir()
+    ran = None
+    for module in in_debian:
+        rows = gate.read([*PYTHON, module, "--list-rows"], env={"PYTHONPATH": str(gate.tree / "tests/common")}).split()
+        for row in rows:
+            run_apt_check(gate, module, [f"--row={row}", *arguments, "--roots", roots], [row], work)
+        ran = set(rows) if ran is None else ran & set(rows)
+    return done + [f"apt-in-debian {row}" for row in sorted(ran)]
 
 
-def repository_of_release(repository, seconds, packages):
-    """Why the APT repository is not dated by the time (seconds since 1970)
-    or holds other packages than those, no more; or None."""
+def release_field(fields, name):
+    """A field of a deb822 stanza (packaging/apt/release_fields), or None."""
+    for line in fields.splitlines():
+        key, _, value = line.partition(":")
+        if key == name:
+            return value.strip()
+    return None
+
+
+def repository_of_release(repository, codename, seconds, packages):
+    """Why the APT repository has no Release in dists/<codename> dated by
+    the time (seconds since 1970), or its pool holds other stringa
+    packages than those, or no first keyring package; or None."""
     date = datetime.datetime.fromtimestamp(int(seconds), datetime.timezone.utc).strftime("%a, %d %b %Y %H:%M:%S UTC")
-    release = (repository / "dists/stable/Release").read_text(encoding="utf-8")
-    if f"Date: {date}" not in release.splitlines():
-        dated = [line for line in release.splitlines() if line.startswith("Date:")]
-        return f"its Release is not dated {date}: {dated}"
-    pool = sorted(path.read_bytes() for path in (repository / "pool").rglob("*.deb"))
+    release = repository / "dists" / codename / "Release"
+    if not release.is_file():
+        return f"it has no dists/{codename}/Release: {sorted(path.name for path in (repository / 'dists').glob('*'))}"
+    lines = release.read_text(encoding="utf-8").splitlines()
+    if f"Date: {date}" not in lines:
+        return f"its Release is not dated {date}: {[line for line in lines if line.startswith('Date:')]}"
+    pool = sorted(path.read_bytes() for path in (repository / "pool/main/s/stringa").glob("*.deb"))
     if pool != sorted(package.read_bytes() for package in packages):
-        return f"its pool holds other packages than {[str(package) for package in packages]}"
+        return f"its pool/main/s/stringa/ holds other packages than {[str(package) for package in packages]}"
+    keyring = repository / "pool/main/s/stringa-archive-keyring/stringa-archive-keyring_1_all.deb"
+    if not keyring.is_file():
+        return f"its pool holds no {keyring.relative_to(repository)}"
     return None
 
 
@@ -156,21 +221,40 @@ def contributing_apt_command(gate):
 
 
 def rehearse_apt_release(gate):
-    """CONTRIBUTING.md's command for the APT repository, as it stands there, makes the repository of every preset's .deb, dated by the commit."""
-    folder = gate.scratch / "apt-release"
-    home = folder / "gnupg"
-    home.mkdir(parents=True)
-    home.chmod(0o700)
-    # At the tree's root, seen through links, so that its `apt` folder is made in the scratch.
-    os.symlink(gate.builds, folder / "build")
-    os.symlink(gate.tree / "packaging", folder / "packaging")
-    command = contributing_apt_command(gate)
+    """CONTRIBUTING.md's command for the APT repository, as it stands there, on a clone whose keyring a key change committed, makes the repository of every preset's .deb, dated by that commit, and leaves the clone's tree clean."""
+    clone = gate.scratch / "apt-release"
+    gate.run(["git", "clone", "-q", gate.tree, clone])
+    home = gate.scratch / "apt-release-gnupg"
+    home.mkdir(mode=0o700)
     gnupg = {"GNUPGHOME": str(home)}
     key = gate.read(["tests/apt/throwaway_key.sh", "rehearsal"], env=gnupg).strip()
-    gate.run(["bash", "-c", command.replace("<fingerprint>", key)], cwd=folder,
-             env=dict(gnupg, GIT_DIR=str(gate.tree / ".git")))
-    seconds = gate.read(["git", "log", "-1", "--format=%ct"]).strip()
-    why = repository_of_release(folder / "apt", seconds, apt_debs(gate))
+    # A key change's commit: the keyring holds the new key, alone.
+    keyring = clone / "packaging/apt/keyring"
+    gate.run(["git", "-C", clone, "rm", "-q", "--", "packaging/apt/keyring/*.asc"])
+    keyring.mkdir(exist_ok=True)
+    (keyring / f"{key}.asc").write_text(gate.read(["gpg", "--batch", "--armor", "--export", key], env=gnupg),
+                                        encoding="utf-8")
+    gate.run(["git", "-C", clone, "add", "--", f"packaging/apt/keyring/{key}.asc"])
+    gate.run(["git", "-C", clone, *GIT_USER, "commit", "-q", "-m", "The archive's key changed (rehearsed)"])
+    # The .debs where a checkout's builds leave them, as the command names them.
+    for deb in apt_debs(gate):
+        folder = clone / "build" / deb.parent.parent.name / "package"
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(deb, folder)
+    command = contributing_apt_command(gate)
+    try:
+        gate.run(["bash", "-c", command.replace("<fingerprint>", key)], cwd=clone, env=gnupg)
+    finally:
+        gate.run(["gpgconf", "--kill", "all"], env=gnupg)
+    seconds = gate.read(["git", "-C", clone, "log", "-1", "--format=%ct"]).strip()
+    codename = release_field((clone / "packaging/apt/release_fields").read_text(encoding="utf-8"), "Codename")
+    if not codename:
+        raise Failure("packaging/apt/release_fields has no Codename")
+    why = repository_of_release(clone / "build/apt", codename, seconds, apt_debs(gate))
     if why:
         raise Failure(f"the repository that CONTRIBUTING.md's command made: {why}")
+    left = gate.read(["git", "-C", clone, "status", "--porcelain", "--untracked-files=all"])
+    if left:
+        raise Failure(f"CONTRIBUTING.md's command for the APT repository left the clone's tree changed:\n{left}")
+    shutil.rmtree(clone)
     return ["apt-release-rehearsal"]

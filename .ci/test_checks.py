@@ -39,8 +39,8 @@ class Ledger(unittest.TestCase):
     def test_the_presets_ask_for_each_kind_of_thing(self):
         expected = ledger.expected(PRESETS, README)
         for line in ["workflow release", "rebuilt release", "varied release", "benchmarked release",
-                     "package-checks linux-i686", "apt-repository release", "apt-in-debian", "front-door bookworm",
-                     "front-door trixie", "debian-build"]:
+                     "package-checks linux-i686", "apt-repository release", "apt-in-debian bookworm",
+                     "apt-in-debian trixie", "front-door bookworm", "front-door trixie", "debian-build"]:
             self.assertIn(line, expected)
         self.assertNotIn("rebuilt sanitize", expected)
         self.assertNotIn("apt-repository windows-x86", expected)
@@ -138,15 +138,27 @@ class Zips(Folder):
 class AptRepository(Folder):
     def test_a_repository_of_its_release(self):
         one, other = self.write("debs/one.deb", "one\n"), self.write("debs/other.deb", "other\n")
-        self.write("apt/pool/one.deb", "one\n")
-        self.write("apt/pool/other.deb", "other\n")
-        self.write("apt/dists/stable/Release", "Origin: stringa\nDate: Thu, 01 Jan 2026 00:00:00 UTC\n")
+        self.write("apt/pool/main/s/stringa/one.deb", "one\n")
+        self.write("apt/pool/main/s/stringa/other.deb", "other\n")
+        keyring = self.write("apt/pool/main/s/stringa-archive-keyring/stringa-archive-keyring_1_all.deb", "keyring\n")
+        self.write("apt/dists/filo/Release", "Origin: stringa\nDate: Thu, 01 Jan 2026 00:00:00 UTC\n")
         repository = self.folder / "apt"
-        self.assertIsNone(release.repository_of_release(repository, 1767225600, [one, other]))
-        self.assertRegex(release.repository_of_release(repository, 1767225601, [one, other]), "not dated")
-        self.assertRegex(release.repository_of_release(repository, 1767225600, [one]), "other packages")
-        self.write("apt/pool/other.deb", "changed\n")
-        self.assertRegex(release.repository_of_release(repository, 1767225600, [one, other]), "other packages")
+        self.assertIsNone(release.repository_of_release(repository, "filo", 1767225600, [one, other]))
+        self.assertRegex(release.repository_of_release(repository, "filo", 1767225601, [one, other]), "not dated")
+        self.assertRegex(release.repository_of_release(repository, "releases", 1767225600, [one, other]),
+                         r"no dists/releases/Release: \['filo'\]")
+        self.assertRegex(release.repository_of_release(repository, "filo", 1767225600, [one]), "other packages")
+        keyring.unlink()
+        self.assertRegex(release.repository_of_release(repository, "filo", 1767225600, [one, other]),
+                         "no pool/main/s/stringa-archive-keyring/stringa-archive-keyring_1_all.deb")
+        self.write("apt/pool/main/s/stringa/other.deb", "changed\n")
+        self.assertRegex(release.repository_of_release(repository, "filo", 1767225600, [one, other]), "other packages")
+
+    def test_a_field_of_the_release_fields(self):
+        fields = (TREE / "packaging/apt/release_fields").read_text(encoding="utf-8")
+        self.assertEqual(release.release_field(fields, "Codename"), "filo")
+        self.assertEqual(release.release_field(fields, "Suite"), "releases")
+        self.assertIsNone(release.release_field(fields.replace("Codename:", "Code-name:"), "Codename"))
 
 
 class ReleaseRehearsal(Folder):

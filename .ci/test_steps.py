@@ -35,8 +35,8 @@ VOUCHERS = {
     "source-release": r"^ctest --test-dir '.*/from the source release' ",
     "debian-build": r"^bash '.*/debian_build.sh' ",
     "release-rehearsal": r"^cmake --build \S*/release-rehearsal/build/release --target source_release$",
-    "apt-repository": r"^tests/apt/check_repository.sh .*/{}/package/\S*\.deb",
-    "apt-in-debian": r"^tests/apt/check_repository.sh ",
+    "apt-repository": r"^/usr/bin/python3 -B tests/apt/(?!\S*_in_debian)\S+\.py --debs .*/{}/package/\S*\.deb",
+    "apt-in-debian": r"^/usr/bin/python3 -B tests/apt/\S+_in_debian\.py --row={} ",
     "release-collected": r"^sha256sum -c --strict SHA256SUMS$",
     "apt-release-rehearsal": r"^bash -c .*packaging/apt/make_repository.sh --sign-with FINGERPRINT ",
     "front-door": r"^\.ci/front_door\.sh {} ",
@@ -290,6 +290,75 @@ class Release(FixtureTest):
         def planted(fixture):
             fixture.release_date = "Thu, 01 Jan 2026 00:00:01 UTC"
         self.assert_fails(step_named("apt-release-rehearsal"), "not dated Thu, 01 Jan 2026 00:00:00 UTC",
+                          change=planted)
+
+    def test_every_apt_check_runs_with_each_case_and_in_debian_each_row_as_root(self):
+        for is_root in (True, False):
+            done, fixture = self.run_step(step_named("apt-repository"), is_root)
+            shown = [runner.shown(argv) for argv, _ in fixture.commands]
+            expected = [r"tests/apt/repository\.py --debs .* --newer \S*/rehearsed\.deb --work-dir=",
+                        r"tests/apt/repository\.py --debs .* --case=ARepositoryPlanted "]
+            for module in ("installs_in_debian", "publishing_in_debian"):
+                for row in ("bookworm", "trixie"):
+                    expected += [rf"tests/apt/{module}\.py --row={row} --debs .* --roots \S+ --when={row} --work-dir=",
+                                 rf"tests/apt/{module}\.py --row={row} .* --when={row} --case=RejectedIn{row.title()} "]
+            for pattern in expected:
+                with self.subTest(pattern=pattern, root=is_root):
+                    ran = any(re.search(pattern, command) for command in shown)
+                    self.assertEqual(ran, is_root or "_in_debian" not in pattern, shown)
+            in_debian = ["apt-in-debian bookworm", "apt-in-debian trixie"]
+            self.assertEqual([line for line in done if line.startswith("apt-in-debian")], in_debian if is_root else [])
+
+    def test_apt_warnings_quoted_by_a_case_alone(self):
+        quoted = "packaging/apt/:\n  W: planted: apt's refusal\n    Warning: planted: apt 3.0's\n"
+
+        def quoting(fixture):
+            fixture.apt_case_output = quoted
+        self.assertIn("apt-in-debian trixie", self.run_step(step_named("apt-repository"), change=quoting)[0])
+
+        def warning(fixture):
+            fixture.apt_check_output = quoted
+        self.assert_fails(step_named("apt-repository"), "warnings printed by .*repository.py", change=warning)
+
+        def unquoted(fixture):
+            fixture.apt_case_output = "Warning: planted: the case's own\n"
+        self.assert_fails(step_named("apt-repository"), "warnings printed by .*--case=", change=unquoted)
+
+    def test_a_row_that_an_apt_check_in_debian_lacks(self):
+        def planted(fixture):
+            fixture.apt_rows["tests/apt/installs_in_debian.py"] = "bookworm\n"
+        done, _ = self.run_step(step_named("apt-repository"), change=planted)
+        self.assertIn("apt-in-debian bookworm", done)
+        self.assertNotIn("apt-in-debian trixie", done)
+
+    def test_tests_apt_without_checks(self):
+        def planted(fixture):
+            fixture.apt_modules = ["tests/apt/repository.py"]
+        self.assert_fails(step_named("apt-repository"), "holds no check that runs anywhere, or none that runs in Debian",
+                          change=planted)
+
+    def test_the_apt_rehearsal_commits_the_new_key_before_it_signs(self):
+        _, fixture = self.run_step(step_named("apt-release-rehearsal"))
+        shown = [runner.shown(argv) for argv, _ in fixture.commands]
+        steps = [r"^git clone -q \S+ \S+/apt-release$", r"^git -C \S+/apt-release rm -q -- 'packaging/apt/keyring/\*\.asc'$",
+                 r"^git -C \S+/apt-release add -- packaging/apt/keyring/FINGERPRINT\.asc$",
+                 r"^git -C \S+/apt-release .* commit -q ", r"^bash -c .*make_repository\.sh --sign-with FINGERPRINT build/apt ",
+                 r"^git -C \S+/apt-release log -1 --format=%ct$", r"^git -C \S+/apt-release status --porcelain"]
+        at = [next((index for index, command in enumerate(shown) if re.search(step, command)), None) for step in steps]
+        self.assertNotIn(None, at, shown)
+        self.assertEqual(at, sorted(at), shown)
+        signing = next(options for argv, options in fixture.commands if argv[:2] == ["bash", "-c"])
+        self.assertEqual(Path(signing["cwd"]).name, "apt-release")
+
+    def test_an_apt_rehearsal_in_another_dists_folder(self):
+        def planted(fixture):
+            fixture.apt_codename = "stable"
+        self.assert_fails(step_named("apt-release-rehearsal"), r"no dists/filo/Release: \['stable'\]", change=planted)
+
+    def test_an_apt_rehearsal_that_leaves_the_clone_changed(self):
+        def planted(fixture):
+            fixture.clone_status = "?? packaging/apt/keyring.gpg\n"
+        self.assert_fails(step_named("apt-release-rehearsal"), r"left the clone's tree changed:\n\?\? packaging/apt/keyring",
                           change=planted)
 
     def test_the_collected_release_is_what_ships(self):

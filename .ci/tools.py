@@ -12,10 +12,10 @@ import subprocess
 # they run call.
 GATE_TOOLS = ["cmake", "ctest", "git", "dpkg", "dpkg-query", "apt-get", "sh", "bash", "id", "printenv", "touch",
               "tar", "chmod", "chown", "sha256sum", "dpkg-deb", "fakeroot", "reprotest", "xargs", "clang-format",
-              "clang-tidy", "shellcheck", "sleep",
+              "clang-tidy", "shellcheck", "sleep", "gpg", "gpgconf",
               "cpack", "ninja", "g++", "clang++", "valgrind", "/usr/bin/time", "lintian", "man", "licensecheck",
               "env",
-              "apt-ftparchive", "gpg", "gpgv", "xz", "faketime", "debootstrap", "unshare", "perl",
+              "apt-ftparchive", "gpgv", "sqv", "timeout", "mount", "ip", "xz", "faketime", "debootstrap", "unshare", "perl",
               "dpkg-buildpackage", "dh", "chroot"]
 
 

@@ -1,0 +1,493 @@
+"""README.md's apt blocks, run as a Debian user runs them (bookworm's apt
+2.6, trixie's apt 3.0) against the repository packaging/apt/ makes from
+one release's .debs, signed by a throwaway key: they install the
+keyring package and stringa, which prints its two lines; apt-get update
+and apt-get upgrade -y alone take a newer release published later; the
+other architectures' packages are found, and README's command installs
+one; apt-file finds /usr/bin/stringa; README's removal leaves nothing of
+stringa; and apt says no word of warning on the way.
+
+The first repository carries the Release fields first published
+(tests/apt/published_release_fields): a client set up then must take
+every later release, so a release whose Origin, Label, Suite or Codename
+is not those is refused. Its known-bad cases are each apt's own refusals
+of a repository tampered with, and the faults of a release or of
+README.md that a user would meet.
+"""
+
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+from email.utils import parsedate_to_datetime
+from pathlib import Path
+
+from debian.deb822 import Deb822
+
+import apt_root
+import checker
+from checker import KnownBad, Unchanged, replaced, with_values
+
+SUBJECT = "packaging/apt/ and README.md's apt blocks (what a Debian user is served and runs)"
+PROJECT = apt_root.PROJECT
+EXPECTED_OUTPUT = PROJECT / "tests/program/expected_output.txt"
+THROWAWAY_KEY = PROJECT / "tests/apt/throwaway_key.sh"
+SIGNER = "stringa test archive"
+# The first release a day and more ago, the newer an hour later: apt
+# refuses a Release dated in the future.
+FIRST_EPOCH_AGO = 2 * 86400
+NEWER_AFTER = 3600
+
+
+def arguments(parser):
+    apt_root.arguments(parser)
+    parser.add_argument("--debs", type=Path, nargs="+", required=True,
+                        help="one release's stringa .debs, one per architecture")
+    parser.add_argument("--newer", type=Path, required=True,
+                        help="a stringa .deb of a higher version, for this machine's architecture")
+    parser.add_argument("--readme", type=Path, default=apt_root.README)
+    parser.add_argument("--packaging", type=Path, default=PROJECT / "packaging/apt",
+                        help="the folder of make_repository.sh, release_fields and keyring/")
+    parser.add_argument("--published-fields", type=Path, default=PROJECT / "tests/apt/published_release_fields",
+                        help="the Release fields as first published")
+    parser.add_argument("--first", type=Path,
+                        help="the first repository, made already from --debs (by default the check makes it)")
+    parser.add_argument("--gnupghome", type=Path,
+                        help="the GnuPG home of the key that signs the repositories (by default a new one)")
+
+
+def rows(conditions):
+    return apt_root.rows(conditions)
+
+
+def field(deb, name):
+    return subprocess.run(["dpkg-deb", "--field", deb, name], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def native_architecture():
+    return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def native_deb(debs):
+    found = [deb for deb in debs if field(deb, "Architecture") == native_architecture()]
+    if len(found) != 1:
+        raise RuntimeError(f"not one package for this machine's architecture among {[str(d) for d in debs]}")
+    return found[0]
+
+
+def fields_of(path):
+    """The fields of a deb822 file of one stanza."""
+    with open(path, encoding="utf-8") as stanza:
+        return dict(Deb822(stanza))
+
+
+def signing_key(gnupghome):
+    """The fingerprint of the throwaway key in `gnupghome`, made there
+    first where it has none."""
+    environment = {**os.environ, "GNUPGHOME": str(gnupghome)}
+    if not gnupghome.is_dir():
+        gnupghome.mkdir(mode=0o700, parents=True)
+        return subprocess.run([THROWAWAY_KEY, SIGNER], env=environment, capture_output=True, text=True,
+                              check=True).stdout.strip()
+    listed = subprocess.run(["gpg", "--batch", "--with-colons", "--list-secret-keys", f"={SIGNER} <archive@stringa.invalid>"],
+                            env=environment, capture_output=True, text=True, check=True).stdout
+    return re.search(r"^fpr:+([0-9A-F]{40}):$", listed, re.MULTILINE)[1]
+
+
+def make_repository(packaging, gnupghome, repository, debs, epoch, fields=None):
+    """Makes (or adds to) `repository` with the debs, by a copy of the
+    `packaging` folder whose keyring is the throwaway key alone, its
+    Release fields with `fields` in place of its own; returns why it
+    failed, or None."""
+    key = signing_key(gnupghome)
+    environment = {**os.environ, "GNUPGHOME": str(gnupghome), "SOURCE_DATE_EPOCH": str(epoch)}
+    with tempfile.TemporaryDirectory(prefix="stringa-packaging.") as scratch:
+        # The keyring package's copyright is made from the tree's LICENSE,
+        # two folders up from the script.
+        copy = Path(scratch) / "packaging/apt"
+        shutil.copytree(packaging, copy)
+        shutil.copy(PROJECT / "LICENSE", Path(scratch) / "LICENSE")
+        for old in (copy / "keyring").glob("*.asc"):
+            old.unlink()
+        exported = subprocess.run(["gpg", "--batch", "--armor", "--export", key], env=environment,
+                                  capture_output=True, check=True).stdout
+        (copy / "keyring" / f"{key}.asc").write_bytes(exported)
+        if fields:
+            own = (copy / "release_fields").read_text(encoding="utf-8").splitlines()
+            named = [f"{name}: {fields[name]}" if name in fields else line
+                     for line in own for name in [line.split(": ", 1)[0]]]
+            (copy / "release_fields").write_text("\n".join(named) + "\n", encoding="utf-8")
+        made = subprocess.run([copy / "make_repository.sh", "--sign-with", key, repository, *debs],
+                              env=environment, capture_output=True, text=True)
+    return None if made.returncode == 0 else f"make_repository.sh failed: {made.stderr.strip()}"
+
+
+def first_epoch():
+    return int(subprocess.run(["date", "+%s"], capture_output=True, text=True, check=True).stdout) - FIRST_EPOCH_AGO
+
+
+def first_repository(args, work):
+    """The repository as first published: --debs, with the published
+    Release fields. Returns (repository, fault)."""
+    repository = work / "first"
+    published = fields_of(args.published_fields)
+    return repository, make_repository(args.packaging, args.gnupghome, repository, args.debs, first_epoch(),
+                                       fields=published)
+
+
+def step_fault(name, ran, expect_status=0):
+    """Why the step `name` that ran so failed or warned; None when it did
+    neither."""
+    if ran.status != expect_status:
+        tail = "\n".join(ran.output.splitlines()[-15:])
+        return f"{name}: exited {ran.status}:\n{tail}"
+    if ran.messages():
+        return f"{name}: apt printed:\n" + "\n".join(ran.messages())
+    return None
+
+
+def installed_fault(copy, when, package, version):
+    found = copy.installed(package)
+    return None if found == version else f"{when}, {package} is {found or 'not installed'}, not {version}"
+
+
+def prints_fault(copy, when):
+    ran = copy.run("stringa")
+    expected = EXPECTED_OUTPUT.read_text(encoding="utf-8")
+    if ran.status != 0 or ran.output != expected:
+        return f"{when}, stringa exits {ran.status} and prints {ran.output!r}, not {expected!r}"
+    return None
+
+
+def candidates_fault(copy, debs):
+    """Why apt does not name each foreign package's version as the
+    candidate of stringa:<arch>; None when it does."""
+    native = native_architecture()
+    foreign = {field(deb, "Architecture"): field(deb, "Version") for deb in debs}
+    foreign.pop(native, None)
+    added = " && ".join(f"dpkg --add-architecture {arch}" for arch in sorted(foreign))
+    fault = step_fault("the other architectures' index", copy.run(f"{added} && apt-get update"))
+    if fault:
+        return fault
+    for arch, version in sorted(foreign.items()):
+        policy = copy.run(f"apt-cache policy stringa:{arch}").output
+        if not re.search(rf"^  Candidate: {re.escape(version)}$", policy, re.MULTILINE):
+            return f"apt-cache policy stringa:{arch} names no candidate {version}: {policy.strip()!r}"
+    return None
+
+
+def leftovers(copy):
+    """What of stringa the copy still holds: packages dpkg knows, and
+    files named after it (the key the user downloaded aside)."""
+    known = copy.run("dpkg-query -W -f='${binary:Package} ${db:Status-Abbrev}\\n' 'stringa*' 2>/dev/null").output
+    files = copy.run(f"find / -xdev \\( -path {apt_root.SERVED} -o -path /proc \\) -prune "
+                     "-o -name '*stringa*' ! -path /root/stringa-archive-keyring.gpg -print").output
+    return known.split("\n")[:-1] + files.split()
+
+
+def fields_fault(args, repository):
+    """Why the Release of `repository` does not keep the fields first
+    published; None when it does."""
+    releases = [fields_of(release) for release in (repository / "dists").glob("*/Release")]
+    fields = max(releases, key=lambda release: parsedate_to_datetime(release["Date"]))
+    for name, published in fields_of(args.published_fields).items():
+        if fields.get(name) != published:
+            return (f"the newer release's {name} is {fields.get(name)!r}, but the published one's is {published!r}: "
+                    "the clients set up before name it so")
+    return None
+
+
+def check(args):
+    native = native_deb(args.debs)
+    if field(args.newer, "Architecture") != native_architecture() or \
+            not checker.Version(field(args.newer, "Version")) > checker.Version(field(native, "Version")):
+        return [f"--newer {args.newer} is not a package of a higher version than {native}"]
+    with tempfile.TemporaryDirectory(prefix="stringa-in-debian.") as scratch:
+        work = Path(scratch)
+        if args.gnupghome is None:
+            args = with_values(args, gnupghome=work / "gnupg")
+        try:
+            return in_debian(args, work, native)
+        finally:
+            subprocess.run(["gpgconf", "--kill", "gpg-agent"], env={**os.environ, "GNUPGHOME": str(args.gnupghome)})
+
+
+def in_debian(args, work, native):
+    repository = args.first
+    if repository is None:
+        repository, fault = first_repository(args, work)
+        if fault:
+            return [f"the first repository: {fault}"]
+    copy = apt_root.Copy(apt_root.bare_root(args.roots, args.row), work / "client")
+    copy.publish(repository)
+    ran = copy.download_key()
+    if ran.status != 0:
+        return [f"the repository has no stringa-archive-keyring.gpg to download: {ran.output.strip()}"]
+    fault = (step_fault("README.md's apt repository block", copy.run(apt_root.readme_block("apt repository", args.readme)))
+             or installed_fault(copy, "after README.md's apt repository block", "stringa", field(native, "Version"))
+             or prints_fault(copy, "installed"))
+    if fault:
+        return [fault]
+
+    newer = work / "newer"
+    shutil.copytree(repository, newer, symlinks=True)
+    fault = make_repository(args.packaging, args.gnupghome, newer, [args.newer], first_epoch() + NEWER_AFTER)
+    if fault:
+        return [f"the newer release: {fault}"]
+    copy.publish(newer)
+    fault = (step_fault("apt-get update && apt-get upgrade -y", copy.run("apt-get update && apt-get upgrade -y"))
+             or installed_fault(copy, "after apt-get upgrade", "stringa", field(args.newer, "Version"))
+             or prints_fault(copy, "upgraded"))
+    if fault:
+        return [fault]
+    fault = fields_fault(args, newer)
+    if fault:
+        return [fault]
+
+    another = apt_root.readme_block("apt another architecture", args.readme)
+    named = re.search(r"apt-get install stringa:([a-z0-9]+)", another)
+    given = [deb for deb in args.debs if named and field(deb, "Architecture") == named[1]]
+    if not given:
+        return [f"README.md's apt another architecture block installs no architecture of --debs: {another!r}"]
+    fault = (step_fault("README.md's apt another architecture block", copy.run(another, stdin="y\n"))
+             or installed_fault(copy, "after README.md's apt another architecture block", f"stringa:{named[1]}",
+                                field(given[0], "Version"))
+             or prints_fault(copy, f"as stringa:{named[1]}")
+             or candidates_fault(copy, args.debs))
+    if fault:
+        return [fault]
+
+    searched = copy.run("apt-file search --fixed-string /usr/bin/stringa")
+    if not re.search(r"^stringa: /usr/bin/stringa$", searched.output, re.MULTILINE):
+        return [f"apt-file search /usr/bin/stringa names no stringa (exit {searched.status}): {searched.output.strip()!r}"]
+
+    # Answered yes where apt asks before it removes, as the user answers.
+    removal = copy.run(apt_root.readme_block("apt removal", args.readme), stdin="y\n")
+    fault = step_fault("README.md's apt removal block", removal)
+    if fault:
+        return [fault]
+    left = leftovers(copy)
+    return [f"after README.md's apt removal block, the client still holds: {left}"] if left else []
+
+
+# The known-bad cases: the first repository as check() makes it, then
+# one thing changed.
+def tampered(change):
+    def make(args, work):
+        gnupghome = work / "gnupg"
+        real = with_values(args, gnupghome=gnupghome)
+        repository, fault = first_repository(real, work)
+        if fault:
+            raise Unchanged(fault)
+        change(repository, real)
+        return with_values(real, first=repository)
+    return make
+
+
+def dists_of(repository):
+    found = [folder for folder in (repository / "dists").iterdir() if folder.is_dir()]
+    if len(found) != 1:
+        raise Unchanged(f"{repository}/dists holds {found}, not one suite")
+    return found[0]
+
+
+def sign(args, dists, key=None):
+    """Signs the Release in `dists` again, by `key` (the repository's by
+    default)."""
+    environment = {**os.environ, "GNUPGHOME": str(args.gnupghome)}
+    key = key or signing_key(args.gnupghome)
+    for how, name in ((["--clearsign"], "InRelease"), (["--armor", "--detach-sign"], "Release.gpg")):
+        subprocess.run(["gpg", "--batch", "--yes", "--quiet", "--local-user", f"{key}!", "--digest-algo", "SHA512",
+                        *how, "--output", dists / name, dists / "Release"], env=environment, check=True)
+
+
+def sha256(path):
+    return hashlib.sha256(path.read_bytes()).hexdigest()
+
+
+def one_index_byte(repository, args):
+    # One byte of the first SHA-256 in the native Packages, as a mirror that
+    # swaps the package would change it; every form and by-hash copy of it
+    # changed alike, so that whichever apt reads is the changed one.
+    index = dists_of(repository) / f"main/binary-{native_architecture()}"
+    text = (index / "Packages").read_text(encoding="utf-8")
+    digit = re.search(r"^SHA256: (.)", text, re.MULTILINE)
+    if not digit:
+        raise Unchanged(f"{index}/Packages names no SHA256")
+    changed = text[:digit.start(1)] + ("1" if digit[1] == "0" else "0") + text[digit.end(1):]
+    forms = {"Packages": changed.encode(),
+             "Packages.gz": subprocess.run(["gzip", "-9n"], input=changed.encode(), capture_output=True).stdout,
+             "Packages.xz": subprocess.run(["xz", "-9"], input=changed.encode(), capture_output=True).stdout}
+    for name, data in forms.items():
+        by_hash = index / "by-hash/SHA256" / sha256(index / name)
+        if not by_hash.is_file():
+            raise Unchanged(f"{index}/{name} has no by-hash copy")
+        by_hash.write_bytes(data)
+        (index / name).write_bytes(data)
+
+
+def signed_by_another_key(repository, args):
+    sign(args, dists_of(repository), key=other_key(args.gnupghome))
+
+
+def other_key(gnupghome):
+    environment = {**os.environ, "GNUPGHOME": str(gnupghome)}
+    return subprocess.run([THROWAWAY_KEY, "another archive"], env=environment, capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def unsigned(repository, args):
+    for name in ("InRelease", "Release.gpg"):
+        (dists_of(repository) / name).unlink()
+
+
+def repacked(deb, work, change):
+    """`deb` unpacked, changed by `change(folder)`, and packed again."""
+    folder = work / f"repacked-{deb.stem}"
+    subprocess.run(["dpkg-deb", "--raw-extract", deb, folder], check=True)
+    change(folder)
+    out = work / deb.name
+    subprocess.run(["dpkg-deb", "--root-owner-group", "--build", folder, out], check=True, capture_output=True)
+    return out
+
+
+def another_deb_in_the_pool(repository, args):
+    native = native_deb(args.debs)
+    pool = repository / "pool/main/s/stringa" / native.name
+    if not pool.is_file():
+        raise Unchanged(f"{pool} is not published")
+
+    def change(folder):
+        readme = folder / "usr/share/doc/stringa/README.md"
+        readme.write_text(readme.read_text(encoding="utf-8") + "changed\n", encoding="utf-8")
+    shutil.copy(repacked(native, repository.parent, change), pool)
+
+
+def another_codename_signed(repository, args):
+    # A Release whose Suite and Codename are not what the client's stanza
+    # names, signed all the same.
+    dists = dists_of(repository)
+    release = (dists / "Release").read_text(encoding="utf-8")
+    release = checker.sub(r"^Suite: .*$", "Suite: other", release, flags=re.MULTILINE)
+    release = checker.sub(r"^Codename: .*$", "Codename: other", release, flags=re.MULTILINE)
+    (dists / "Release").write_text(release, encoding="utf-8")
+    sign(args, dists)
+
+
+def debs_changed(change):
+    """The native deb, its version kept, changed by `change(folder)`."""
+    def make(args, work):
+        native = native_deb(args.debs)
+        bad = repacked(native, work, change)
+        return with_values(args, debs=[bad if deb == native else deb for deb in args.debs])
+    return make
+
+
+def prints_one_line(folder):
+    line = EXPECTED_OUTPUT.read_text(encoding="utf-8").splitlines()[0]
+    (folder / "usr/bin/stringa").write_text(f'#!/bin/sh\necho "{line}"\n', encoding="utf-8")
+
+
+def without_an_architecture(args, work):
+    # The first repository lacks the first foreign architecture's package
+    # that README.md's command does not install.
+    another = apt_root.readme_block("apt another architecture", args.readme)
+    foreign = sorted((field(deb, "Architecture"), deb) for deb in args.debs
+                     if field(deb, "Architecture") != native_architecture() and f"stringa:{field(deb, 'Architecture')}" not in another)
+    if not foreign:
+        raise Unchanged("no foreign package but README.md's")
+    real = with_values(args, gnupghome=work / "gnupg")
+    repository, fault = first_repository(with_values(real, debs=[d for d in args.debs if d != foreign[0][1]]), work)
+    if fault:
+        raise Unchanged(fault)
+    return with_values(real, first=repository)
+
+
+def newer_depending_on_what_none_has(args, work):
+    def change(folder):
+        control = folder / "DEBIAN/control"
+        text = control.read_text(encoding="utf-8")
+        control.write_text(replaced(text, "\nDescription:", "\nDepends: stringa-runtime-unpublished\nDescription:"),
+                           encoding="utf-8")
+    return with_values(args, newer=repacked(args.newer, work, change))
+
+
+def release_field_changed(name):
+    def make(args, work):
+        copy = checker.copy_tree(args.packaging, work)
+        fields = copy / "release_fields"
+        text = fields.read_text(encoding="utf-8")
+        fields.write_text(checker.sub(rf"^{name}: (.*)$", rf"{name}: \1-other", text, flags=re.MULTILINE),
+                          encoding="utf-8")
+        return with_values(args, packaging=copy)
+    return make
+
+
+def readme_changed(old, new):
+    def make(args, work):
+        readme = work / "README.md"
+        readme.write_text(replaced(args.readme.read_text(encoding="utf-8"), old, new), encoding="utf-8")
+        return with_values(args, readme=readme)
+    return make
+
+
+def per_row(name, make, **expects):
+    """One case for each row, with that row's apt's own message."""
+    return [KnownBad(name, make, expect, when=(row,)) for row, expect in expects.items()]
+
+
+def both_rows(name, make, expect):
+    return per_row(name, make, bookworm=expect, trixie=expect)
+
+
+SERVED = re.escape(apt_root.ADDRESS)
+KNOWN_BAD = [
+    # Over file:, bookworm's apt reads the index by its hash, trixie's by
+    # its name.
+    *per_row("APackagesIndexWithOneByteChanged", tampered(one_index_byte),
+             bookworm=rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/by-hash/SHA256/[0-9a-f]{{64}} +Hash Sum mismatch",
+             trixie=rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/Packages\S* +Hash Sum mismatch"),
+    *per_row("AnInReleaseSignedByAnotherKey", tampered(signed_by_another_key),
+             bookworm=r"W: GPG error: .* NO_PUBKEY [0-9A-F]{16}\b",
+             trixie=r"W: OpenPGP signature verification failed: .* Missing key [0-9A-F]{40}, "
+                    r"which is needed to verify signature"),
+    *both_rows("AnUnsignedRelease", tampered(unsigned), rf"E: The repository '{SERVED} \S+ Release' is not signed"),
+    *both_rows("AnotherDebInThePool", tampered(another_deb_in_the_pool),
+               rf"E: Failed to fetch {SERVED}/pool/main/s/stringa/stringa_\S+\.deb +Hash Sum mismatch"),
+    *both_rows("AReleaseOfAnotherCodename", tampered(another_codename_signed),
+               r"W: Conflicting distribution: .*\(expected \S+ but got other\)"),
+    *both_rows("AProgramThatPrintsOneLine", debs_changed(prints_one_line),
+               r"installed, stringa exits 0 and prints 'La tua stringa e lunga 21 caratteri\\n', not "),
+    *both_rows("ARepositoryWithoutAnArchitecture", without_an_architecture,
+               r"apt-cache policy stringa:\S+ names no candidate \S+: "),
+    *both_rows("ANewerReleaseHeldBack", newer_depending_on_what_none_has,
+               r"after apt-get upgrade, stringa is \S+, not "),
+    *[case for name in ("Origin", "Label")
+      for case in both_rows(f"A{name}ChangedFromThePublished", release_field_changed(name),
+                            rf"E: Repository '{SERVED} \S+ InRelease' changed its '{name}' value from '[^']+' to '[^']+-other'")],
+    # apt takes another Suite without a word (a suite's name moves, from
+    # stable to oldstable); but the clients' pins and sources name it.
+    *both_rows("ASuiteChangedFromThePublished", release_field_changed("Suite"),
+               r"the newer release's Suite is '[^']+-other', but the published one's is "),
+    # The old Codename's Release stays, the newer release beside it, where
+    # no client set up before looks.
+    *both_rows("ACodenameChangedFromThePublished", release_field_changed("Codename"),
+               r"after apt-get upgrade, stringa is \S+, not "),
+    *both_rows("AReadmeNamingAnotherSuite", readme_changed("\nSuites: ", "\nSuites: other-"),
+               rf"E: The repository '{SERVED} other-\S+ Release' does not have a Release file"),
+    *both_rows("ARemovalThatKeepsTheKeyring",
+               readme_changed("apt-get purge stringa stringa-archive-keyring", "apt-get purge stringa"),
+               r"after README.md's apt removal block, the client still holds: .*stringa-archive-keyring"),
+    # The sources left, naming the keyring purged: apt-get update warns.
+    *per_row("ARemovalThatKeepsTheSources",
+             readme_changed("sudo rm /etc/apt/sources.list.d/stringa.sources\n", ""),
+             bookworm=r"README.md's apt removal block: apt printed:\nW: .* NO_PUBKEY [0-9A-F]{16}",
+             trixie=r"README.md's apt removal block: apt printed:\nW: .*Failed to parse keyring "
+                    r'"/usr/share/keyrings/stringa-archive-keyring.gpg"'),
+]
+
+checker.main(__name__)

@@ -21,6 +21,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 from email.utils import parsedate_to_datetime
 from pathlib import Path
 
@@ -35,10 +36,10 @@ PROJECT = apt_root.PROJECT
 EXPECTED_OUTPUT = PROJECT / "tests/program/expected_output.txt"
 THROWAWAY_KEY = PROJECT / "tests/apt/throwaway_key.sh"
 SIGNER = "stringa test archive"
-# The first release a day and more ago, the newer an hour later: apt
-# refuses a Release dated in the future.
-FIRST_EPOCH_AGO = 2 * 86400
-NEWER_AFTER = 3600
+# The first release two days ago, the newer an hour later: apt refuses a
+# Release dated in the future.
+FIRST_RELEASE = int(time.time()) - 2 * 86400
+NEWER_RELEASE = FIRST_RELEASE + 3600
 
 
 def arguments(parser):
@@ -126,25 +127,21 @@ def make_repository(packaging, gnupghome, repository, debs, epoch, fields=None):
     return None if made.returncode == 0 else f"make_repository.sh failed: {made.stderr.strip()}"
 
 
-def first_epoch():
-    return int(subprocess.run(["date", "+%s"], capture_output=True, text=True, check=True).stdout) - FIRST_EPOCH_AGO
-
-
 def first_repository(args, work):
     """The repository as first published: --debs, with the published
     Release fields. Returns (repository, fault)."""
     repository = work / "first"
     published = fields_of(args.published_fields)
-    return repository, make_repository(args.packaging, args.gnupghome, repository, args.debs, first_epoch(),
+    return repository, make_repository(args.packaging, args.gnupghome, repository, args.debs, FIRST_RELEASE,
                                        fields=published)
 
 
-def step_fault(name, ran, expect_status=0):
+def step_fault(name, ran):
     """Why the step `name` that ran so failed or warned; None when it did
     neither."""
-    if ran.status != expect_status:
-        tail = "\n".join(ran.output.splitlines()[-15:])
-        return f"{name}: exited {ran.status}:\n{tail}"
+    if ran.status != 0:
+        said = ran.messages() or ran.output.splitlines()[-15:]
+        return f"{name}: exited {ran.status}:\n" + "\n".join(said)
     if ran.messages():
         return f"{name}: apt printed:\n" + "\n".join(ran.messages())
     return None
@@ -202,6 +199,8 @@ def fields_fault(args, repository):
 
 
 def check(args):
+    if os.geteuid() != 0:
+        return ["it needs root, for debootstrap, chroot and mounts"]
     native = native_deb(args.debs)
     if field(args.newer, "Architecture") != native_architecture() or \
             not checker.Version(field(args.newer, "Version")) > checker.Version(field(native, "Version")):
@@ -227,7 +226,13 @@ def in_debian(args, work, native):
     ran = copy.download_key()
     if ran.status != 0:
         return [f"the repository has no stringa-archive-keyring.gpg to download: {ran.output.strip()}"]
-    fault = (step_fault("README.md's apt repository block", copy.run(apt_root.readme_block("apt repository", args.readme)))
+    ran = copy.run(apt_root.readme_block("apt repository", args.readme))
+    if ran.status != 0:
+        # A refusal installs nothing from the repository.
+        left = [f"{package} {version}" for package in ("stringa", "stringa-archive-keyring")
+                for version in [copy.installed(package)] if version]
+        return [step_fault(f"README.md's apt repository block, which installed {', '.join(left) or 'nothing of stringa'}", ran)]
+    fault = (step_fault("README.md's apt repository block", ran)
              or installed_fault(copy, "after README.md's apt repository block", "stringa", field(native, "Version"))
              or prints_fault(copy, "installed"))
     if fault:
@@ -235,7 +240,7 @@ def in_debian(args, work, native):
 
     newer = work / "newer"
     shutil.copytree(repository, newer, symlinks=True)
-    fault = make_repository(args.packaging, args.gnupghome, newer, [args.newer], first_epoch() + NEWER_AFTER)
+    fault = make_repository(args.packaging, args.gnupghome, newer, [args.newer], NEWER_RELEASE)
     if fault:
         return [f"the newer release: {fault}"]
     copy.publish(newer)
@@ -392,19 +397,37 @@ def prints_one_line(folder):
     (folder / "usr/bin/stringa").write_text(f'#!/bin/sh\necho "{line}"\n', encoding="utf-8")
 
 
-def without_an_architecture(args, work):
-    # The first repository lacks the first foreign architecture's package
-    # that README.md's command does not install.
-    another = apt_root.readme_block("apt another architecture", args.readme)
-    foreign = sorted((field(deb, "Architecture"), deb) for deb in args.debs
-                     if field(deb, "Architecture") != native_architecture() and f"stringa:{field(deb, 'Architecture')}" not in another)
-    if not foreign:
-        raise Unchanged("no foreign package but README.md's")
-    real = with_values(args, gnupghome=work / "gnupg")
-    repository, fault = first_repository(with_values(real, debs=[d for d in args.debs if d != foreign[0][1]]), work)
-    if fault:
-        raise Unchanged(fault)
-    return with_values(real, first=repository)
+def foreign_pool_changed(change):
+    """The first repository made with the first foreign architecture's
+    package that README.md's command does not install (the packages apt
+    reads of it, not those it installs) changed by `change(deb, work)`,
+    which gives the packages in its place."""
+    def make(args, work):
+        another = apt_root.readme_block("apt another architecture", args.readme)
+        foreign = sorted((field(deb, "Architecture"), deb) for deb in args.debs
+                         if field(deb, "Architecture") not in (native_architecture(), *re.findall(r"stringa:(\S+)", another)))
+        if not foreign:
+            raise Unchanged("no package of another architecture than README.md's")
+        chosen = foreign[0][1]
+        real = with_values(args, gnupghome=work / "gnupg")
+        debs = [changed for deb in args.debs for changed in (change(deb, work) if deb == chosen else [deb])]
+        repository, fault = first_repository(with_values(real, debs=debs), work)
+        if fault:
+            raise Unchanged(fault)
+        return with_values(real, first=repository)
+    return make
+
+
+def with_a_stray_higher_version(deb, work):
+    # Left in the pool by another release, say.
+    def change(folder):
+        control = folder / "DEBIAN/control"
+        version = field(deb, "Version")
+        control.write_text(replaced(control.read_text(encoding="utf-8"), f"\nVersion: {version}\n",
+                                    f"\nVersion: {version}+stray\n"), encoding="utf-8")
+    stray = work / "stray"
+    stray.mkdir()
+    return [deb, repacked(deb, stray, change)]
 
 
 def newer_depending_on_what_none_has(args, work):
@@ -445,25 +468,30 @@ def both_rows(name, make, expect):
 
 
 SERVED = re.escape(apt_root.ADDRESS)
+# README's commands failed, and installed nothing; then apt's own words.
+REFUSED = r"README.md's apt repository block, which installed nothing of stringa: exited [1-9][0-9]*:\n(?:.*\n)*"
 KNOWN_BAD = [
     # Over file:, bookworm's apt reads the index by its hash, trixie's by
     # its name.
     *per_row("APackagesIndexWithOneByteChanged", tampered(one_index_byte),
-             bookworm=rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/by-hash/SHA256/[0-9a-f]{{64}} +Hash Sum mismatch",
-             trixie=rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/Packages\S* +Hash Sum mismatch"),
+             bookworm=REFUSED + rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/by-hash/SHA256/[0-9a-f]{{64}} +Hash Sum mismatch",
+             trixie=REFUSED + rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/Packages\S* +Hash Sum mismatch"),
     *per_row("AnInReleaseSignedByAnotherKey", tampered(signed_by_another_key),
-             bookworm=r"W: GPG error: .* NO_PUBKEY [0-9A-F]{16}\b",
-             trixie=r"W: OpenPGP signature verification failed: .* Missing key [0-9A-F]{40}, "
+             bookworm=REFUSED + r"W: GPG error: .* NO_PUBKEY [0-9A-F]{16}\b",
+             trixie=REFUSED + r"W: OpenPGP signature verification failed: .* Missing key [0-9A-F]{40}, "
                     r"which is needed to verify signature"),
-    *both_rows("AnUnsignedRelease", tampered(unsigned), rf"E: The repository '{SERVED} \S+ Release' is not signed"),
+    *both_rows("AnUnsignedRelease", tampered(unsigned), REFUSED + rf"E: The repository '{SERVED} \S+ Release' is not signed"),
     *both_rows("AnotherDebInThePool", tampered(another_deb_in_the_pool),
-               rf"E: Failed to fetch {SERVED}/pool/main/s/stringa/stringa_\S+\.deb +Hash Sum mismatch"),
+               REFUSED + rf"E: Failed to fetch {SERVED}/pool/main/s/stringa/stringa_\S+\.deb +Hash Sum mismatch"),
     *both_rows("AReleaseOfAnotherCodename", tampered(another_codename_signed),
                r"W: Conflicting distribution: .*\(expected \S+ but got other\)"),
     *both_rows("AProgramThatPrintsOneLine", debs_changed(prints_one_line),
-               r"installed, stringa exits 0 and prints 'La tua stringa e lunga 21 caratteri\\n', not "),
-    *both_rows("ARepositoryWithoutAnArchitecture", without_an_architecture,
-               r"apt-cache policy stringa:\S+ names no candidate \S+: "),
+               r"installed, stringa exits 0 and prints "
+               + re.escape(repr(EXPECTED_OUTPUT.read_text(encoding="utf-8").splitlines(keepends=True)[0])) + ", not "),
+    *both_rows("ARepositoryWithoutAnArchitecture", foreign_pool_changed(lambda deb, work: []),
+               r"apt-cache policy stringa:\S+ names no candidate \S+: ''$"),
+    *both_rows("ARepositoryWithAStrayHigherVersion", foreign_pool_changed(with_a_stray_higher_version),
+               r"apt-cache policy stringa:\S+ names no candidate \S+: '.*Candidate: \S+\+stray"),
     *both_rows("ANewerReleaseHeldBack", newer_depending_on_what_none_has,
                r"after apt-get upgrade, stringa is \S+, not "),
     *[case for name in ("Origin", "Label")

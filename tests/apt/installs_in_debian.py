@@ -15,6 +15,7 @@ of a repository tampered with, and the faults of a release or of
 README.md that a user would meet.
 """
 
+import gzip
 import hashlib
 import os
 import re
@@ -210,12 +211,12 @@ def check(args):
         if args.gnupghome is None:
             args = with_values(args, gnupghome=work / "gnupg")
         try:
-            return in_debian(args, work, native)
+            return in_debian(args, work)
         finally:
             subprocess.run(["gpgconf", "--kill", "gpg-agent"], env={**os.environ, "GNUPGHOME": str(args.gnupghome)})
 
 
-def in_debian(args, work, native):
+def in_debian(args, work):
     repository = args.first
     if repository is None:
         repository, fault = first_repository(args, work)
@@ -223,60 +224,73 @@ def in_debian(args, work, native):
             return [f"the first repository: {fault}"]
     copy = apt_root.Copy(apt_root.bare_root(args.roots, args.row), work / "client")
     copy.publish(repository)
+    # Each step on from where the one before left the client.
+    for step in (installs, apt_file_finds, upgrades, installs_another_architecture, removes):
+        fault = step(args, work, copy, repository)
+        if fault:
+            return [fault]
+    return []
+
+
+def installs(args, work, copy, repository):
     ran = copy.download_key()
     if ran.status != 0:
-        return [f"the repository has no stringa-archive-keyring.gpg to download: {ran.output.strip()}"]
+        return f"the repository has no stringa-archive-keyring.gpg to download: {ran.output.strip()}"
     ran = copy.run(apt_root.readme_block("apt repository", args.readme))
     if ran.status != 0:
         # A refusal installs nothing from the repository.
         left = [f"{package} {version}" for package in ("stringa", "stringa-archive-keyring")
                 for version in [copy.installed(package)] if version]
-        return [step_fault(f"README.md's apt repository block, which installed {', '.join(left) or 'nothing of stringa'}", ran)]
-    fault = (step_fault("README.md's apt repository block", ran)
-             or installed_fault(copy, "after README.md's apt repository block", "stringa", field(native, "Version"))
-             or prints_fault(copy, "installed"))
-    if fault:
-        return [fault]
+        return step_fault(f"README.md's apt repository block, which installed {', '.join(left) or 'nothing of stringa'}", ran)
+    return (step_fault("README.md's apt repository block", ran)
+            or installed_fault(copy, "after README.md's apt repository block", "stringa",
+                               field(native_deb(args.debs), "Version"))
+            or prints_fault(copy, "installed"))
 
+
+def apt_file_finds(args, work, copy, repository):
+    searched = copy.run("apt-file search --fixed-string /usr/bin/stringa")
+    if not re.search(r"^stringa: /usr/bin/stringa$", searched.output, re.MULTILINE):
+        return f"apt-file search /usr/bin/stringa names no stringa (exit {searched.status}): {searched.output.strip()!r}"
+    return None
+
+
+def upgrades(args, work, copy, repository):
+    # The newer release, published into the same repository.
     newer = work / "newer"
     shutil.copytree(repository, newer, symlinks=True)
     fault = make_repository(args.packaging, args.gnupghome, newer, [args.newer], NEWER_RELEASE)
     if fault:
-        return [f"the newer release: {fault}"]
+        return f"the newer release: {fault}"
     copy.publish(newer)
-    fault = (step_fault("apt-get update && apt-get upgrade -y", copy.run("apt-get update && apt-get upgrade -y"))
-             or installed_fault(copy, "after apt-get upgrade", "stringa", field(args.newer, "Version"))
-             or prints_fault(copy, "upgraded"))
-    if fault:
-        return [fault]
-    fault = fields_fault(args, newer)
-    if fault:
-        return [fault]
+    return (step_fault("apt-get update && apt-get upgrade -y", copy.run("apt-get update && apt-get upgrade -y"))
+            or installed_fault(copy, "after apt-get upgrade", "stringa", field(args.newer, "Version"))
+            or prints_fault(copy, "upgraded")
+            or fields_fault(args, newer))
 
+
+def installs_another_architecture(args, work, copy, repository):
     another = apt_root.readme_block("apt another architecture", args.readme)
     named = re.search(r"apt-get install stringa:([a-z0-9]+)", another)
     given = [deb for deb in args.debs if named and field(deb, "Architecture") == named[1]]
     if not given:
-        return [f"README.md's apt another architecture block installs no architecture of --debs: {another!r}"]
-    fault = (step_fault("README.md's apt another architecture block", copy.run(another, stdin="y\n"))
-             or installed_fault(copy, "after README.md's apt another architecture block", f"stringa:{named[1]}",
-                                field(given[0], "Version"))
-             or prints_fault(copy, f"as stringa:{named[1]}")
-             or candidates_fault(copy, args.debs))
-    if fault:
-        return [fault]
+        return f"README.md's apt another architecture block installs no architecture of --debs: {another!r}"
+    # Answered yes where apt asks to remove the machine's own.
+    return (step_fault("README.md's apt another architecture block", copy.run(another, stdin="y\n"))
+            or installed_fault(copy, "after README.md's apt another architecture block", f"stringa:{named[1]}",
+                               field(given[0], "Version"))
+            or prints_fault(copy, f"as stringa:{named[1]}")
+            or candidates_fault(copy, args.debs))
 
-    searched = copy.run("apt-file search --fixed-string /usr/bin/stringa")
-    if not re.search(r"^stringa: /usr/bin/stringa$", searched.output, re.MULTILINE):
-        return [f"apt-file search /usr/bin/stringa names no stringa (exit {searched.status}): {searched.output.strip()!r}"]
 
+def removes(args, work, copy, repository):
     # Answered yes where apt asks before it removes, as the user answers.
-    removal = copy.run(apt_root.readme_block("apt removal", args.readme), stdin="y\n")
-    fault = step_fault("README.md's apt removal block", removal)
+    ran = copy.run(apt_root.readme_block("apt removal", args.readme), stdin="y\n")
+    fault = step_fault("README.md's apt removal block", ran)
     if fault:
-        return [fault]
+        return fault
     left = leftovers(copy)
-    return [f"after README.md's apt removal block, the client still holds: {left}"] if left else []
+    return f"after README.md's apt removal block, the client still holds: {left}" if left else None
 
 
 # The known-bad cases: the first repository as check() makes it, then
@@ -383,6 +397,39 @@ def another_codename_signed(repository, args):
     sign(args, dists)
 
 
+def signed_again(args, dists):
+    """The Release in `dists` made to name the indexes as they are now,
+    each kept under its hash as well, and signed again."""
+    release = (dists / "Release").read_text(encoding="utf-8")
+
+    def entry(match):
+        index = dists / match["path"]
+        data = index.read_bytes()
+        by_hash = index.parent / "by-hash/SHA256" / sha256(index)
+        by_hash.parent.mkdir(parents=True, exist_ok=True)
+        by_hash.write_bytes(data)
+        return f" {sha256(index)} {len(data):16d} {match['path']}"
+    block = release.index("\nSHA256:\n")
+    hashed = re.sub(r"^ (?P<hash>[0-9a-f]{64}) +(?P<size>\d+) (?P<path>\S+)$", entry, release[block:], flags=re.MULTILINE)
+    (dists / "Release").write_text(release[:block] + hashed, encoding="utf-8")
+    sign(args, dists)
+
+
+def contents_without_the_program(repository, args):
+    # The program's line gone from every form of the native Contents, as an
+    # index made from another package would have it.
+    dists = dists_of(repository)
+    forms = sorted(dists.glob(f"main/Contents-{native_architecture()}*"))
+    if not forms:
+        raise Unchanged(f"{dists} has no Contents-{native_architecture()}")
+    for form in forms:
+        packed = form.suffix == ".gz"
+        text = (gzip.decompress(form.read_bytes()) if packed else form.read_bytes()).decode()
+        text = checker.sub(r"^usr/bin/stringa\s.*\n", "", text, flags=re.MULTILINE)
+        form.write_bytes(gzip.compress(text.encode(), mtime=0) if packed else text.encode())
+    signed_again(args, dists)
+
+
 def debs_changed(change):
     """The native deb, its version kept, changed by `change(folder)`."""
     def make(args, work):
@@ -397,18 +444,22 @@ def prints_one_line(folder):
     (folder / "usr/bin/stringa").write_text(f'#!/bin/sh\necho "{line}"\n', encoding="utf-8")
 
 
-def foreign_pool_changed(change):
-    """The first repository made with the first foreign architecture's
-    package that README.md's command does not install (the packages apt
-    reads of it, not those it installs) changed by `change(deb, work)`,
-    which gives the packages in its place."""
+def first_foreign(args):
+    """The first foreign architecture's package that README.md's command
+    does not install: one whose index apt reads, and no more."""
+    another = apt_root.readme_block("apt another architecture", args.readme)
+    foreign = sorted((field(deb, "Architecture"), deb) for deb in args.debs
+                     if field(deb, "Architecture") not in (native_architecture(), *re.findall(r"stringa:(\S+)", another)))
+    if not foreign:
+        raise Unchanged("no package of another architecture than README.md's")
+    return foreign[0][1]
+
+
+def pool_changed(pick, change):
+    """The first repository made with the package `pick(args)` changed by
+    `change(deb, work)`, which gives the packages in its place."""
     def make(args, work):
-        another = apt_root.readme_block("apt another architecture", args.readme)
-        foreign = sorted((field(deb, "Architecture"), deb) for deb in args.debs
-                         if field(deb, "Architecture") not in (native_architecture(), *re.findall(r"stringa:(\S+)", another)))
-        if not foreign:
-            raise Unchanged("no package of another architecture than README.md's")
-        chosen = foreign[0][1]
+        chosen = pick(args)
         real = with_values(args, gnupghome=work / "gnupg")
         debs = [changed for deb in args.debs for changed in (change(deb, work) if deb == chosen else [deb])]
         repository, fault = first_repository(with_values(real, debs=debs), work)
@@ -488,10 +539,15 @@ KNOWN_BAD = [
     *both_rows("AProgramThatPrintsOneLine", debs_changed(prints_one_line),
                r"installed, stringa exits 0 and prints "
                + re.escape(repr(EXPECTED_OUTPUT.read_text(encoding="utf-8").splitlines(keepends=True)[0])) + ", not "),
-    *both_rows("ARepositoryWithoutAnArchitecture", foreign_pool_changed(lambda deb, work: []),
+    *both_rows("ARepositoryWithoutAnArchitecture", pool_changed(first_foreign, lambda deb, work: []),
                r"apt-cache policy stringa:\S+ names no candidate \S+: ''$"),
-    *both_rows("ARepositoryWithAStrayHigherVersion", foreign_pool_changed(with_a_stray_higher_version),
+    *both_rows("ARepositoryWithAStrayHigherVersion", pool_changed(first_foreign, with_a_stray_higher_version),
                r"apt-cache policy stringa:\S+ names no candidate \S+: '.*Candidate: \S+\+stray"),
+    *both_rows("AStrayHigherVersionOfTheNativePackage",
+               pool_changed(lambda args: native_deb(args.debs), with_a_stray_higher_version),
+               r"after README.md's apt repository block, stringa is \S+\+stray, not "),
+    *both_rows("AContentsWithoutTheProgram", tampered(contents_without_the_program),
+               r"apt-file search /usr/bin/stringa names no stringa \(exit 1\): ''"),
     *both_rows("ANewerReleaseHeldBack", newer_depending_on_what_none_has,
                r"after apt-get upgrade, stringa is \S+, not "),
     *[case for name in ("Origin", "Label")

@@ -15,6 +15,8 @@ of a repository tampered with, and the faults of a release or of
 README.md that a user would meet.
 """
 
+import atexit
+import functools
 import gzip
 import hashlib
 import os
@@ -55,9 +57,8 @@ def arguments(parser):
     parser.add_argument("--published-fields", type=Path, default=PROJECT / "tests/apt/published_release_fields",
                         help="the Release fields as first published")
     parser.add_argument("--first", type=Path,
-                        help="the first repository, made already from --debs (by default the check makes it)")
-    parser.add_argument("--gnupghome", type=Path,
-                        help="the GnuPG home of the key that signs the repositories (by default a new one)")
+                        help="the first repository, made already from --debs by this run's key, as the known-bad "
+                             "cases make it (by default the check makes it)")
 
 
 def rows(conditions):
@@ -87,26 +88,31 @@ def fields_of(path):
         return dict(Deb822(stanza))
 
 
-def signing_key(gnupghome):
-    """The fingerprint of the throwaway key in `gnupghome`, made there
-    first where it has none."""
-    environment = {**os.environ, "GNUPGHOME": str(gnupghome)}
-    if not gnupghome.is_dir():
-        gnupghome.mkdir(mode=0o700, parents=True)
-        return subprocess.run([THROWAWAY_KEY, SIGNER], env=environment, capture_output=True, text=True,
-                              check=True).stdout.strip()
-    listed = subprocess.run(["gpg", "--batch", "--with-colons", "--list-secret-keys", f"={SIGNER} <archive@stringa.invalid>"],
-                            env=environment, capture_output=True, text=True, check=True).stdout
-    return re.search(r"^fpr:+([0-9A-F]{40}):$", listed, re.MULTILINE)[1]
+@functools.cache
+def gnupg():
+    """The environment of gpg with this run's GnuPG home, for its
+    throwaway keys: under the temporary folder, as gpg-agent's socket is
+    made in it and a socket's path is short; gone when the run ends."""
+    home = tempfile.mkdtemp(prefix="stringa-gpg.")
+    atexit.register(shutil.rmtree, home, ignore_errors=True)
+    atexit.register(subprocess.run, ["gpgconf", "--kill", "gpg-agent"], env={**os.environ, "GNUPGHOME": home})
+    return {**os.environ, "GNUPGHOME": home}
 
 
-def make_repository(packaging, gnupghome, repository, debs, epoch, fields=None):
+@functools.cache
+def throwaway_key(name):
+    """The fingerprint of the key `name`, made now in this run's GnuPG home."""
+    return subprocess.run([THROWAWAY_KEY, name], env=gnupg(), capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def make_repository(packaging, repository, debs, epoch, fields=None):
     """Makes (or adds to) `repository` with the debs, by a copy of the
     `packaging` folder whose keyring is the throwaway key alone, its
     Release fields with `fields` in place of its own; returns why it
     failed, or None."""
-    key = signing_key(gnupghome)
-    environment = {**os.environ, "GNUPGHOME": str(gnupghome), "SOURCE_DATE_EPOCH": str(epoch)}
+    key = throwaway_key(SIGNER)
+    environment = {**gnupg(), "SOURCE_DATE_EPOCH": str(epoch)}
     with tempfile.TemporaryDirectory(prefix="stringa-packaging.") as scratch:
         # The keyring package's copyright is made from the tree's LICENSE,
         # two folders up from the script.
@@ -133,7 +139,7 @@ def first_repository(args, work):
     Release fields. Returns (repository, fault)."""
     repository = work / "first"
     published = fields_of(args.published_fields)
-    return repository, make_repository(args.packaging, args.gnupghome, repository, args.debs, FIRST_RELEASE,
+    return repository, make_repository(args.packaging, repository, args.debs, FIRST_RELEASE,
                                        fields=published)
 
 
@@ -207,13 +213,7 @@ def check(args):
             not checker.Version(field(args.newer, "Version")) > checker.Version(field(native, "Version")):
         return [f"--newer {args.newer} is not a package of a higher version than {native}"]
     with tempfile.TemporaryDirectory(prefix="stringa-in-debian.") as scratch:
-        work = Path(scratch)
-        if args.gnupghome is None:
-            args = with_values(args, gnupghome=work / "gnupg")
-        try:
-            return in_debian(args, work)
-        finally:
-            subprocess.run(["gpgconf", "--kill", "gpg-agent"], env={**os.environ, "GNUPGHOME": str(args.gnupghome)})
+        return in_debian(args, Path(scratch))
 
 
 def in_debian(args, work):
@@ -259,7 +259,7 @@ def upgrades(args, work, copy, repository):
     # The newer release, published into the same repository.
     newer = work / "newer"
     shutil.copytree(repository, newer, symlinks=True)
-    fault = make_repository(args.packaging, args.gnupghome, newer, [args.newer], NEWER_RELEASE)
+    fault = make_repository(args.packaging, newer, [args.newer], NEWER_RELEASE)
     if fault:
         return f"the newer release: {fault}"
     copy.publish(newer)
@@ -297,13 +297,11 @@ def removes(args, work, copy, repository):
 # one thing changed.
 def tampered(change):
     def make(args, work):
-        gnupghome = work / "gnupg"
-        real = with_values(args, gnupghome=gnupghome)
-        repository, fault = first_repository(real, work)
+        repository, fault = first_repository(args, work)
         if fault:
             raise Unchanged(fault)
-        change(repository, real)
-        return with_values(real, first=repository)
+        change(repository, args)
+        return with_values(args, first=repository)
     return make
 
 
@@ -314,14 +312,13 @@ def dists_of(repository):
     return found[0]
 
 
-def sign(args, dists, key=None):
+def sign(dists, key=None):
     """Signs the Release in `dists` again, by `key` (the repository's by
     default)."""
-    environment = {**os.environ, "GNUPGHOME": str(args.gnupghome)}
-    key = key or signing_key(args.gnupghome)
+    key = key or throwaway_key(SIGNER)
     for how, name in ((["--clearsign"], "InRelease"), (["--armor", "--detach-sign"], "Release.gpg")):
         subprocess.run(["gpg", "--batch", "--yes", "--quiet", "--local-user", f"{key}!", "--digest-algo", "SHA512",
-                        *how, "--output", dists / name, dists / "Release"], env=environment, check=True)
+                        *how, "--output", dists / name, dists / "Release"], env=gnupg(), check=True)
 
 
 def sha256(path):
@@ -350,13 +347,7 @@ def one_index_byte(repository, args):
 
 
 def signed_by_another_key(repository, args):
-    sign(args, dists_of(repository), key=other_key(args.gnupghome))
-
-
-def other_key(gnupghome):
-    environment = {**os.environ, "GNUPGHOME": str(gnupghome)}
-    return subprocess.run([THROWAWAY_KEY, "another archive"], env=environment, capture_output=True, text=True,
-                          check=True).stdout.strip()
+    sign(dists_of(repository), key=throwaway_key("another archive"))
 
 
 def unsigned(repository, args):
@@ -394,10 +385,10 @@ def another_codename_signed(repository, args):
     release = checker.sub(r"^Suite: .*$", "Suite: other", release, flags=re.MULTILINE)
     release = checker.sub(r"^Codename: .*$", "Codename: other", release, flags=re.MULTILINE)
     (dists / "Release").write_text(release, encoding="utf-8")
-    sign(args, dists)
+    sign(dists)
 
 
-def signed_again(args, dists):
+def signed_again(dists):
     """The Release in `dists` made to name the indexes as they are now,
     each kept under its hash as well, and signed again."""
     release = (dists / "Release").read_text(encoding="utf-8")
@@ -412,7 +403,7 @@ def signed_again(args, dists):
     block = release.index("\nSHA256:\n")
     hashed = re.sub(r"^ (?P<hash>[0-9a-f]{64}) +(?P<size>\d+) (?P<path>\S+)$", entry, release[block:], flags=re.MULTILINE)
     (dists / "Release").write_text(release[:block] + hashed, encoding="utf-8")
-    sign(args, dists)
+    sign(dists)
 
 
 def contents_without_the_program(repository, args):
@@ -427,7 +418,7 @@ def contents_without_the_program(repository, args):
         text = (gzip.decompress(form.read_bytes()) if packed else form.read_bytes()).decode()
         text = checker.sub(r"^usr/bin/stringa\s.*\n", "", text, flags=re.MULTILINE)
         form.write_bytes(gzip.compress(text.encode(), mtime=0) if packed else text.encode())
-    signed_again(args, dists)
+    signed_again(dists)
 
 
 def debs_changed(change):
@@ -460,12 +451,11 @@ def pool_changed(pick, change):
     `change(deb, work)`, which gives the packages in its place."""
     def make(args, work):
         chosen = pick(args)
-        real = with_values(args, gnupghome=work / "gnupg")
         debs = [changed for deb in args.debs for changed in (change(deb, work) if deb == chosen else [deb])]
-        repository, fault = first_repository(with_values(real, debs=debs), work)
+        repository, fault = first_repository(with_values(args, debs=debs), work)
         if fault:
             raise Unchanged(fault)
-        return with_values(real, first=repository)
+        return with_values(args, first=repository)
     return make
 
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes (or adds to) the APT repository of stringa's releases, and signs it:
 #
-#   packaging/apt/make_repository.sh --sign-with FINGERPRINT REPOSITORY DEB...
+#   packaging/apt/make_repository.sh --sign-with FINGERPRINT REPOSITORY [DEB...]
 #
-# The .debs go into REPOSITORY/pool/main/s/stringa/ beside those already
+# The .debs (none, to make the indexes and sign them again, as a key
+# change does) go into REPOSITORY/pool/main/s/stringa/ beside those already
 # there (a release adds its packages to the same repository, so that apt
 # upgrades), and every index is made again from the whole pool. The
 # repository's keys are those of keyring/ beside this script, one
@@ -20,13 +21,13 @@
 # but the signatures is the same bytes. gpg takes its keys from GNUPGHOME.
 set -euo pipefail
 
-usage="usage: $0 --sign-with FINGERPRINT REPOSITORY DEB..."
+usage="usage: $0 --sign-with FINGERPRINT REPOSITORY [DEB...]"
 fail() {
     echo "$0: $*" >&2
     exit 1
 }
 
-[[ $# -ge 4 && $1 == --sign-with ]] || fail "$usage"
+[[ $# -ge 3 && $1 == --sign-with ]] || fail "$usage"
 fingerprint=${2^^}
 repository=$3
 shift 3
@@ -103,6 +104,10 @@ for deb in "${debs[@]}"; do
     fi
 done
 
+if ((${#debs[@]} == 0)) && ! compgen -G "$repository/$pool/*.deb" >/dev/null; then
+    fail "no package to publish: no DEB was given, and $repository/$pool holds none"
+fi
+
 seconds=${SOURCE_DATE_EPOCH:-$(date +%s)}
 date=$(date -u -d "@$seconds" '+%a, %d %b %Y %H:%M:%S UTC')
 # apt refuses a Release older than the one it holds.
@@ -142,10 +147,11 @@ for deb in "${debs[@]}"; do
     name=$(dpkg-deb --show --showformat='${Package}_${Version}_${Architecture}.deb' "$deb")
     [[ -e $repository/$pool/$name ]] || install -m 644 "$deb" "$repository/$pool/$name"
 done
+published=$(find "$repository/$pool" -name '*.deb' | sort | head -n1)
 if [[ -z $newest ]] || ! cmp -s "$work/$keyring_name" "$work/published.gpg"; then
     version=$((${newest:-0} + 1))
     SOURCE_DATE_EPOCH=$seconds "$make_keyring_package" "$work/$keyring_name" "$version" \
-        "$(dpkg-deb --field "${debs[0]}" Maintainer)" "$work/keyring.deb"
+        "$(dpkg-deb --field "$published" Maintainer)" "$work/keyring.deb"
     install -m 644 "$work/keyring.deb" "$repository/$keyring_pool/stringa-archive-keyring_${version}_all.deb"
 fi
 install -m 644 "$work/$keyring_name" "$repository/$keyring_name"
@@ -172,13 +178,16 @@ for architecture in "${architectures[@]}"; do
     xz -9 --threads=1 --stdout "$index/Packages" >"$index/Packages.xz"
 
     # What apt-file searches: every file of these packages, and which
-    # package holds it.
+    # package holds it. apt fetches it (the .gz) only where Release lists
+    # its uncompressed name too, as it does for Packages.
     rm -rf "$work/contents"
     mkdir "$work/contents"
     while read -r deb; do
         ln -s "$PWD/$deb" "$work/contents/"
     done < <(packages_of "$architecture")
-    apt-ftparchive contents "$work/contents" | gzip -9 --no-name >"$dists/$component/Contents-$architecture.gz"
+    contents=$dists/$component/Contents-$architecture
+    apt-ftparchive contents "$work/contents" >"$contents"
+    gzip -9 --no-name --stdout "$contents" >"$contents.gz"
 done
 
 # Each index again under its hash, for apt's Acquire-By-Hash: a client

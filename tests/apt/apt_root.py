@@ -28,6 +28,11 @@ README = PROJECT / "README.md"
 # README's <repository> stands for.
 SERVED = "/srv/stringa-apt"
 ADDRESS = f"file:{SERVED}"
+# The address where a copy serves it over http instead, as a web server
+# would: for the checks of what a client meets between a release's
+# uploads, which over file: apt 3.0 does not show (it reads an index at
+# its own name, though Release's Acquire-By-Hash names its by-hash copy).
+HTTP_ADDRESS = "http://127.0.0.1:8080"
 # What a case's command may take, and what debootstrap may.
 COMMAND_SECONDS = 300
 DEBOOTSTRAP_SECONDS = 1200
@@ -101,6 +106,16 @@ class Ran:
         """apt's warnings, notices and errors in the output, a line each."""
         return [found.group(0) for found in APT_MESSAGE.finditer(self.output)]
 
+    def fault(self):
+        """Why the run failed, or apt spoke (its messages, or else the
+        output's last lines); None when it did neither."""
+        if self.status != 0:
+            said = self.messages() or self.output.strip().splitlines()[-10:]
+            return f"failed with status {self.status}: {' | '.join(said)}"
+        if self.messages():
+            return f"apt printed: {' | '.join(self.messages())}"
+        return None
+
 
 # Mounts the copy (the overlay of the bare root "lower" and the case's
 # changes "upper", relative paths, so that any path of the case's folder
@@ -114,6 +129,18 @@ if [ -d served ]; then
     mkdir -p "merged$2"
     mount --bind served "merged$2"
     mount -o remount,bind,ro "merged$2"
+fi
+if [ -d served ] && [ -f over-http ]; then
+    ip link set lo up
+    /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory served 8080 >/dev/null 2>&1 &
+    /usr/bin/python3 -c 'import socket, sys, time
+for attempt in range(100):
+    try:
+        socket.create_connection(("127.0.0.1", 8080)).close()
+        sys.exit(0)
+    except OSError:
+        time.sleep(0.1)
+sys.exit("the web server did not start")'
 fi
 mount -t proc proc merged/proc
 mount -t devpts -o newinstance,ptmxmode=0666 devpts merged/dev/pts
@@ -138,6 +165,10 @@ class Copy:
         served = self.work / "served"
         shutil.rmtree(served, ignore_errors=True)
         shutil.copytree(repository, served, symlinks=True)
+
+    def serve_over_http(self):
+        """From now on, serves what is published at HTTP_ADDRESS too."""
+        (self.work / "over-http").touch()
 
     def run(self, command, stdin="", seconds=COMMAND_SECONDS):
         """Runs the shell command `command` in the copy as root, in /root,
@@ -166,10 +197,10 @@ class Copy:
         return self.run(f"cp {SERVED}/stringa-archive-keyring.gpg /root/")
 
 
-def readme_block(marker, readme=README):
+def readme_block(marker, readme=README, address=ADDRESS):
     """README.md's block of commands after the line "<!-- marker -->", as
     they run in a copy: as root already, with the repository's address
-    for <repository>."""
+    (`address`) for <repository>."""
     lines = Path(readme).read_text(encoding="utf-8").splitlines()
     try:
         start = lines.index(f"<!-- {marker} -->") + 1
@@ -178,5 +209,5 @@ def readme_block(marker, readme=README):
     if start >= len(lines) or lines[start] != "```" or "```" not in lines[start + 1:]:
         raise RuntimeError(f"{readme}: the line '<!-- {marker} -->' is not followed by a ``` block")
     block = lines[start + 1:lines.index("```", start + 1)]
-    commands = "\n".join(block).replace("<repository>", ADDRESS)
+    commands = "\n".join(block).replace("<repository>", address)
     return re.sub(r"(^| )sudo ", r"\1", commands, flags=re.MULTILINE)

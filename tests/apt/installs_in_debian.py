@@ -32,12 +32,12 @@ from debian.deb822 import Deb822
 
 import apt_root
 import checker
+import scratch_archive
 from checker import KnownBad, Unchanged, replaced, with_values
 
 SUBJECT = "packaging/apt/ and README.md's apt blocks (what a Debian user is served and runs)"
 PROJECT = apt_root.PROJECT
 EXPECTED_OUTPUT = PROJECT / "tests/program/expected_output.txt"
-THROWAWAY_KEY = PROJECT / "tests/apt/throwaway_key.sh"
 SIGNER = "stringa test archive"
 # The first release two days ago, the newer an hour later: apt refuses a
 # Release dated in the future.
@@ -89,49 +89,33 @@ def fields_of(path):
 
 
 @functools.cache
-def gnupg():
-    """The environment of gpg with this run's GnuPG home, for its
-    throwaway keys: under the temporary folder, as gpg-agent's socket is
-    made in it and a socket's path is short; gone when the run ends."""
-    home = tempfile.mkdtemp(prefix="stringa-gpg.")
-    atexit.register(shutil.rmtree, home, ignore_errors=True)
-    atexit.register(subprocess.run, ["gpgconf", "--kill", "gpg-agent"], env={**os.environ, "GNUPGHOME": home})
-    return {**os.environ, "GNUPGHOME": home}
-
-
-@functools.cache
-def throwaway_key(name):
-    """The fingerprint of the key `name`, made now in this run's GnuPG home."""
-    return subprocess.run([THROWAWAY_KEY, name], env=gnupg(), capture_output=True, text=True,
-                          check=True).stdout.strip()
+def archive(packaging):
+    """This run's archive: a copy of the folder `packaging` whose keyring
+    holds a throwaway key alone, which signs every release; gone when the
+    run ends."""
+    work = Path(tempfile.mkdtemp(prefix="stringa-archive."))
+    atexit.register(shutil.rmtree, work, ignore_errors=True)
+    made = scratch_archive.Archive(packaging, work)
+    atexit.register(made.__exit__, None, None, None)
+    made.add_key(made.new_key(SIGNER))
+    return made
 
 
 def make_repository(packaging, repository, debs, epoch, fields=None):
-    """Makes (or adds to) `repository` with the debs, by a copy of the
-    `packaging` folder whose keyring is the throwaway key alone, its
-    Release fields with `fields` in place of its own; returns why it
-    failed, or None."""
-    key = throwaway_key(SIGNER)
-    environment = {**gnupg(), "SOURCE_DATE_EPOCH": str(epoch)}
-    with tempfile.TemporaryDirectory(prefix="stringa-packaging.") as scratch:
-        # The keyring package's copyright is made from the tree's LICENSE,
-        # two folders up from the script.
-        copy = Path(scratch) / "packaging/apt"
-        shutil.copytree(packaging, copy)
-        shutil.copy(PROJECT / "LICENSE", Path(scratch) / "LICENSE")
-        for old in (copy / "keyring").glob("*.asc"):
-            old.unlink()
-        exported = subprocess.run(["gpg", "--batch", "--armor", "--export", key], env=environment,
-                                  capture_output=True, check=True).stdout
-        (copy / "keyring" / f"{key}.asc").write_bytes(exported)
-        if fields:
-            own = (copy / "release_fields").read_text(encoding="utf-8").splitlines()
-            named = [f"{name}: {fields[name]}" if name in fields else line
-                     for line in own for name in [line.split(": ", 1)[0]]]
-            (copy / "release_fields").write_text("\n".join(named) + "\n", encoding="utf-8")
-        made = subprocess.run([copy / "make_repository.sh", "--sign-with", key, repository, *debs],
-                              env=environment, capture_output=True, text=True)
-    return None if made.returncode == 0 else f"make_repository.sh failed: {made.stderr.strip()}"
+    """Makes (or adds to) `repository` with the debs, by this run's copy
+    of `packaging`, its Release fields with `fields` in place of its own;
+    returns why it failed, or None."""
+    made = archive(packaging)
+    release_fields = made.folder / "release_fields"
+    own = release_fields.read_text(encoding="utf-8")
+    if fields:
+        named = [f"{name}: {fields[name]}" if name in fields else line
+                 for line in own.splitlines() for name in [line.split(": ", 1)[0]]]
+        release_fields.write_text("\n".join(named) + "\n", encoding="utf-8")
+    try:
+        return made.publish(repository, made.keys()[0], debs, epoch)
+    finally:
+        release_fields.write_text(own, encoding="utf-8")
 
 
 def first_repository(args, work):
@@ -312,13 +296,15 @@ def dists_of(repository):
     return found[0]
 
 
-def sign(dists, key=None):
+def sign(args, dists, key=None):
     """Signs the Release in `dists` again, by `key` (the repository's by
     default)."""
-    key = key or throwaway_key(SIGNER)
+    made = archive(args.packaging)
+    key = key or made.keys()[0]
     for how, name in ((["--clearsign"], "InRelease"), (["--armor", "--detach-sign"], "Release.gpg")):
         subprocess.run(["gpg", "--batch", "--yes", "--quiet", "--local-user", f"{key}!", "--digest-algo", "SHA512",
-                        *how, "--output", dists / name, dists / "Release"], env=gnupg(), check=True)
+                        *how, "--output", dists / name, dists / "Release"],
+                       env={**os.environ, "GNUPGHOME": str(made.home)}, check=True)
 
 
 def sha256(path):
@@ -347,7 +333,7 @@ def one_index_byte(repository, args):
 
 
 def signed_by_another_key(repository, args):
-    sign(dists_of(repository), key=throwaway_key("another archive"))
+    sign(args, dists_of(repository), key=archive(args.packaging).new_key("another archive"))
 
 
 def unsigned(repository, args):
@@ -385,10 +371,10 @@ def another_codename_signed(repository, args):
     release = checker.sub(r"^Suite: .*$", "Suite: other", release, flags=re.MULTILINE)
     release = checker.sub(r"^Codename: .*$", "Codename: other", release, flags=re.MULTILINE)
     (dists / "Release").write_text(release, encoding="utf-8")
-    sign(dists)
+    sign(args, dists)
 
 
-def signed_again(dists):
+def signed_again(args, dists):
     """The Release in `dists` made to name the indexes as they are now,
     each kept under its hash as well, and signed again."""
     release = (dists / "Release").read_text(encoding="utf-8")
@@ -403,7 +389,7 @@ def signed_again(dists):
     block = release.index("\nSHA256:\n")
     hashed = re.sub(r"^ (?P<hash>[0-9a-f]{64}) +(?P<size>\d+) (?P<path>\S+)$", entry, release[block:], flags=re.MULTILINE)
     (dists / "Release").write_text(release[:block] + hashed, encoding="utf-8")
-    sign(dists)
+    sign(args, dists)
 
 
 def contents_without_the_program(repository, args):
@@ -418,7 +404,7 @@ def contents_without_the_program(repository, args):
         text = (gzip.decompress(form.read_bytes()) if packed else form.read_bytes()).decode()
         text = checker.sub(r"^usr/bin/stringa\s.*\n", "", text, flags=re.MULTILINE)
         form.write_bytes(gzip.compress(text.encode(), mtime=0) if packed else text.encode())
-    signed_again(dists)
+    signed_again(args, dists)
 
 
 def debs_changed(change):
@@ -482,7 +468,10 @@ def newer_depending_on_what_none_has(args, work):
 
 def release_field_changed(name):
     def make(args, work):
-        copy = checker.copy_tree(args.packaging, work)
+        # LICENSE two folders up, as the keyring package's copyright takes it.
+        copy = work / "tree/packaging/apt"
+        shutil.copytree(args.packaging, copy)
+        shutil.copy(Path(args.packaging).resolve().parents[1] / "LICENSE", work / "tree/LICENSE")
         fields = copy / "release_fields"
         text = fields.read_text(encoding="utf-8")
         fields.write_text(checker.sub(rf"^{name}: (.*)$", rf"{name}: \1-other", text, flags=re.MULTILINE),

@@ -130,12 +130,8 @@ def first_repository(args, work):
 def step_fault(name, ran):
     """Why the step `name` that ran so failed or warned; None when it did
     neither."""
-    if ran.status != 0:
-        said = ran.messages() or ran.output.splitlines()[-15:]
-        return f"{name}: exited {ran.status}:\n" + "\n".join(said)
-    if ran.messages():
-        return f"{name}: apt printed:\n" + "\n".join(ran.messages())
-    return None
+    fault = ran.fault()
+    return f"{name}: {fault}" if fault else None
 
 
 def installed_fault(copy, when, package, version):
@@ -499,7 +495,7 @@ def both_rows(name, make, expect):
 
 SERVED = re.escape(apt_root.ADDRESS)
 # README's commands failed, and installed nothing; then apt's own words.
-REFUSED = r"README.md's apt repository block, which installed nothing of stringa: exited [1-9][0-9]*:\n(?:.*\n)*"
+REFUSED = r"README.md's apt repository block, which installed nothing of stringa: failed with status [1-9][0-9]*: (?:.* \| )?"
 KNOWN_BAD = [
     # Over file:, bookworm's apt reads the index by its hash, trixie's by
     # its name.
@@ -548,8 +544,8 @@ KNOWN_BAD = [
     # The sources left, naming the keyring purged: apt-get update warns.
     *per_row("ARemovalThatKeepsTheSources",
              readme_changed("sudo rm /etc/apt/sources.list.d/stringa.sources\n", ""),
-             bookworm=r"README.md's apt removal block: apt printed:\nW: .* NO_PUBKEY [0-9A-F]{16}",
-             trixie=r"README.md's apt removal block: apt printed:\nW: .*Failed to parse keyring "
+             bookworm=r"README.md's apt removal block: apt printed: W: .* NO_PUBKEY [0-9A-F]{16}",
+             trixie=r"README.md's apt removal block: apt printed: W: .*Failed to parse keyring "
                     r'"/usr/share/keyrings/stringa-archive-keyring.gpg"'),
 ]
 

@@ -43,6 +43,7 @@ SIGNER = "stringa test archive"
 # Release dated in the future.
 FIRST_RELEASE = int(time.time()) - 2 * 86400
 NEWER_RELEASE = FIRST_RELEASE + 3600
+TOOL_SECONDS = 120
 
 
 def arguments(parser):
@@ -65,14 +66,17 @@ def rows(conditions):
     return apt_root.rows(conditions)
 
 
+def tool(command, **options):
+    """The output of a tool run here, which must succeed, in its time bound."""
+    return subprocess.run(command, capture_output=True, check=True, timeout=TOOL_SECONDS, **options).stdout
+
+
 def field(deb, name):
-    return subprocess.run(["dpkg-deb", "--field", deb, name], capture_output=True, text=True,
-                          check=True).stdout.strip()
+    return tool(["dpkg-deb", "--field", deb, name], text=True).strip()
 
 
 def native_architecture():
-    return subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
-                          check=True).stdout.strip()
+    return tool(["dpkg", "--print-architecture"], text=True).strip()
 
 
 def native_deb(debs):
@@ -153,6 +157,8 @@ def candidates_fault(copy, debs):
     native = native_architecture()
     foreign = {field(deb, "Architecture"): field(deb, "Version") for deb in debs}
     foreign.pop(native, None)
+    if not foreign:
+        return "no package of another architecture was given"
     added = " && ".join(f"dpkg --add-architecture {arch}" for arch in sorted(foreign))
     fault = step_fault("the other architectures' index", copy.run(f"{added} && apt-get update"))
     if fault:
@@ -298,9 +304,8 @@ def sign(args, dists, key=None):
     made = archive(args.packaging)
     key = key or made.keys()[0]
     for how, name in ((["--clearsign"], "InRelease"), (["--armor", "--detach-sign"], "Release.gpg")):
-        subprocess.run(["gpg", "--batch", "--yes", "--quiet", "--local-user", f"{key}!", "--digest-algo", "SHA512",
-                        *how, "--output", dists / name, dists / "Release"],
-                       env={**os.environ, "GNUPGHOME": str(made.home)}, check=True)
+        tool(["gpg", "--batch", "--yes", "--quiet", "--local-user", f"{key}!", "--digest-algo", "SHA512",
+              *how, "--output", dists / name, dists / "Release"], env={**os.environ, "GNUPGHOME": str(made.home)})
 
 
 def sha256(path):
@@ -318,8 +323,8 @@ def one_index_byte(repository, args):
         raise Unchanged(f"{index}/Packages names no SHA256")
     changed = text[:digit.start(1)] + ("1" if digit[1] == "0" else "0") + text[digit.end(1):]
     forms = {"Packages": changed.encode(),
-             "Packages.gz": subprocess.run(["gzip", "-9n"], input=changed.encode(), capture_output=True).stdout,
-             "Packages.xz": subprocess.run(["xz", "-9"], input=changed.encode(), capture_output=True).stdout}
+             "Packages.gz": tool(["gzip", "-9n"], input=changed.encode()),
+             "Packages.xz": tool(["xz", "-9"], input=changed.encode())}
     for name, data in forms.items():
         by_hash = index / "by-hash/SHA256" / sha256(index / name)
         if not by_hash.is_file():
@@ -340,10 +345,10 @@ def unsigned(repository, args):
 def repacked(deb, work, change):
     """`deb` unpacked, changed by `change(folder)`, and packed again."""
     folder = work / f"repacked-{deb.stem}"
-    subprocess.run(["dpkg-deb", "--raw-extract", deb, folder], check=True)
+    tool(["dpkg-deb", "--raw-extract", deb, folder])
     change(folder)
     out = work / deb.name
-    subprocess.run(["dpkg-deb", "--root-owner-group", "--build", folder, out], check=True, capture_output=True)
+    tool(["dpkg-deb", "--root-owner-group", "--build", folder, out])
     return out
 
 

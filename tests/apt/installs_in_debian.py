@@ -9,10 +9,12 @@ stringa; and apt says no word of warning on the way.
 
 The first repository carries the Release fields first published
 (tests/apt/published_release_fields): a client set up then must take
-every later release, so a release whose Origin, Label, Suite or Codename
-is not those is refused. Its known-bad cases are each apt's own refusals
-of a repository tampered with, and the faults of a release or of
-README.md that a user would meet.
+every later release, so a newer release whose Origin, Label, Suite or
+Codename is another fails (apt refuses another Origin or Label, looks for
+no other Codename, and takes another Suite without a word, which the
+check then finds itself). Its known-bad cases are each apt's own
+refusals of a repository tampered with, and the faults of a release or
+of README.md that a user would meet.
 """
 
 import atexit
@@ -80,10 +82,10 @@ def native_architecture():
 
 
 def native_deb(debs):
+    """The package of this machine's architecture among `debs`; None
+    unless there is one."""
     found = [deb for deb in debs if field(deb, "Architecture") == native_architecture()]
-    if len(found) != 1:
-        raise RuntimeError(f"not one package for this machine's architecture among {[str(d) for d in debs]}")
-    return found[0]
+    return found[0] if len(found) == 1 else None
 
 
 def fields_of(path):
@@ -195,6 +197,9 @@ def check(args):
     if os.geteuid() != 0:
         return ["it needs root, for debootstrap, chroot and mounts"]
     native = native_deb(args.debs)
+    if native is None:
+        return [f"--debs holds not one package for this machine's architecture, {native_architecture()}: "
+                f"{[str(deb) for deb in args.debs]}"]
     if field(args.newer, "Architecture") != native_architecture() or \
             not checker.Version(field(args.newer, "Version")) > checker.Version(field(native, "Version")):
         return [f"--newer {args.newer} is not a package of a higher version than {native}"]
@@ -298,6 +303,13 @@ def dists_of(repository):
     return found[0]
 
 
+def native_to_change(args):
+    deb = native_deb(args.debs)
+    if deb is None:
+        raise Unchanged(f"--debs holds not one package for {native_architecture()}")
+    return deb
+
+
 def sign(args, dists, key=None):
     """Signs the Release in `dists` again, by `key` (the repository's by
     default)."""
@@ -353,7 +365,7 @@ def repacked(deb, work, change):
 
 
 def another_deb_in_the_pool(repository, args):
-    native = native_deb(args.debs)
+    native = native_to_change(args)
     pool = repository / "pool/main/s/stringa" / native.name
     if not pool.is_file():
         raise Unchanged(f"{pool} is not published")
@@ -411,7 +423,7 @@ def contents_without_the_program(repository, args):
 def debs_changed(change):
     """The native deb, its version kept, changed by `change(folder)`."""
     def make(args, work):
-        native = native_deb(args.debs)
+        native = native_to_change(args)
         bad = repacked(native, work, change)
         return with_values(args, debs=[bad if deb == native else deb for deb in args.debs])
     return make
@@ -524,7 +536,7 @@ KNOWN_BAD = [
     *both_rows("ARepositoryWithAStrayHigherVersion", pool_changed(first_foreign, with_a_stray_higher_version),
                r"apt-cache policy stringa:\S+ names no candidate \S+: '.*Candidate: \S+\+stray"),
     *both_rows("AStrayHigherVersionOfTheNativePackage",
-               pool_changed(lambda args: native_deb(args.debs), with_a_stray_higher_version),
+               pool_changed(native_to_change, with_a_stray_higher_version),
                r"after README.md's apt repository block, stringa is \S+\+stray, not "),
     *both_rows("AContentsWithoutTheProgram", tampered(contents_without_the_program),
                r"apt-file search /usr/bin/stringa names no stringa \(exit 1\): ''"),

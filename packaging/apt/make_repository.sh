@@ -58,13 +58,14 @@ fingerprints_in() {
     gpg --batch --with-colons --show-keys "$1" 2>/dev/null |
         awk -F: '$1 == "pub" { primary = 1; next } $1 == "fpr" && primary { print $10; primary = 0 }'
 }
-# Why the key file $1 holds a signing key whose algorithm Debian 13's apt
-# refuses, or warns that it soon will; nothing when it holds none. apt 3.0
-# takes RSA of 2048 bits and some elliptic curves today, but warns of them
-# (APT::Key::Assert-Pubkey-Algo::Future, ">=rsa3072,ed25519,ed448"), and
-# the Sequoia policy its sqv verifies by (/usr/share/apt/default-sequoia.config)
-# refuses DSA since 2024 and RSA of 2048 bits from 2030: the keys that
-# neither warns about are RSA of 3072 bits or more, ed25519 and ed448.
+# Why the key file $1 holds a signing key of an algorithm that Debian 13's
+# apt refuses, or soon will; nothing when it holds none. Its sqv refuses
+# RSA of 1024 bits and DSA (since 2024-02-01), warns of RSA of 2048 bits
+# from 2029-02-01 ("Policy will reject signature within a year") and
+# refuses it from 2030-02-01 (/usr/share/apt/default-sequoia.config); its
+# gpgv method says of all but RSA of 3072 bits or more, ed25519 and ed448
+# that they "will be deprecated in a future release"
+# (APT::Key::Assert-Pubkey-Algo::Future). Those three it takes.
 weak_algorithm() {
     gpg --batch --with-colons --show-keys "$1" 2>/dev/null | awk -F: '
         ($1 == "pub" || $1 == "sub") && $12 ~ /s/ {

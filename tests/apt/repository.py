@@ -31,12 +31,12 @@ KEYRING = "stringa-archive-keyring.gpg"
 KEYRING_POOL = "pool/main/s/stringa-archive-keyring"
 # What the script makes of Release, beside release_fields' fields.
 MADE_FIELDS = {"Date", "Architectures", "Acquire-By-Hash", "SHA256"}
-# The keys Debian 13's apt takes with no warning, by the algorithm
-# gpg --quick-generate-key names: its sqv's policy
-# (/usr/share/apt/default-sequoia.config) refuses DSA since 2024-02-01 and
-# RSA of 2048 bits from 2030-02-01, warning a year before; Sequoia's own
-# refuses RSA of 1024 bits; and its gpgv method names ">=rsa3072,ed25519,
-# ed448" as what it will take (APT::Key::Assert-Pubkey-Algo::Future).
+# Whether Debian 13's apt takes a key of the algorithm (as gpg
+# --quick-generate-key names it) for good: its sqv refuses RSA of 1024
+# bits and DSA, and RSA of 2048 bits from 2030-02-01, warning a year
+# before (/usr/share/apt/default-sequoia.config); its gpgv method takes
+# in future only RSA of 3072 bits or more, ed25519 and ed448
+# (APT::Key::Assert-Pubkey-Algo::Future).
 ALGORITHMS = {"rsa1024": False, "rsa2048": False, "dsa2048": False, "rsa3072": True, "ed25519": True}
 
 
@@ -51,18 +51,21 @@ def run(command, **options):
     return subprocess.run([str(part) for part in command], capture_output=True, text=True, timeout=TIME_BOUND, **options)
 
 
+KEYRING_FILES = (f"usr/share/keyrings/{KEYRING}", "usr/share/doc/stringa-archive-keyring/copyright",
+                 "usr/share/doc/stringa-archive-keyring/changelog.gz")
+
+
 @functools.lru_cache(maxsize=None)
 def read_deb(deb):
-    """The .deb's control fields, its files (not folders) and, of the
-    keyring package, its keyring."""
-    keyring = f"usr/share/keyrings/{KEYRING}"
+    """The .deb's control fields, its files (not folders) and the bytes of
+    those of the keyring package's files it holds."""
     with debfile.DebFile(str(deb)) as package:
         control = dict(package.debcontrol())
         data = package.data.tgz()
         files = {member.name.removeprefix("./") for member in data.getmembers() if not member.isdir()}
-        shipped = package.data.get_content(keyring) if keyring in files else None
+        contents = {name: package.data.get_content(name) for name in KEYRING_FILES if name in files}
         data.close()
-    return control, frozenset(files), shipped
+    return control, frozenset(files), contents
 
 
 def field(deb, name):
@@ -174,6 +177,66 @@ def listed_fault(repository, codename):
     return faults
 
 
+def indexes_fault(repository, codename):
+    """Why each architecture's Packages does not list exactly the pool's
+    packages of that architecture and of all, by their bytes, with .gz
+    and .xz the same text."""
+    import lzma
+
+    faults = []
+    debs = list(Path(repository, "pool").rglob("*.deb"))
+    for architecture in release_of(repository, codename).get("Architectures", "").split():
+        index = Path(repository, "dists", codename, "main", f"binary-{architecture}", "Packages")
+        expected = {str(deb.relative_to(repository)): hashlib.sha256(deb.read_bytes()).hexdigest()
+                    for deb in debs if field(deb, "Architecture") in (architecture, "all")}
+        listed = {entry["Filename"]: entry["SHA256"]
+                  for entry in deb822.Packages.iter_paragraphs(index.read_text(encoding="utf-8"), use_apt_pkg=False)}
+        if listed != expected:
+            faults.append(f"binary-{architecture}/Packages lists {sorted(listed)}, "
+                          f"not the pool's packages of {architecture} and all by their bytes, {sorted(expected)}")
+        text = index.read_bytes()
+        for name, decompress in ((".gz", gzip.decompress), (".xz", lzma.decompress)):
+            if decompress(index.with_name("Packages" + name).read_bytes()) != text:
+                faults.append(f"binary-{architecture}/Packages{name} is not Packages' text")
+    return faults
+
+
+def signature_digest(armoured_text):
+    """The hash algorithm (RFC 4880, 9.4) of the one signature packet (v4)
+    in the armoured block."""
+    packet = dearmoured(armoured_text)
+    if packet[0] & 0x40:  # new format: tag, then a length of 1, 2 or 5 octets
+        header = 2 if packet[1] < 192 else 3 if packet[1] < 224 else 6
+    else:  # old format: the length's octets by the two low bits
+        header = 1 + (1, 2, 4)[packet[0] & 3]
+    return packet[header + 3]
+
+
+SHA512 = 10
+
+
+def signatures_fault(repository, codename):
+    """Why InRelease and Release.gpg are not Release signed with SHA-512,
+    verified by gpgv with the repository's keyring."""
+    dists = Path(repository) / "dists" / codename
+    keyring = Path(repository) / KEYRING
+    faults = []
+    in_release = (dists / "InRelease").read_text(encoding="utf-8")
+    signature = in_release[in_release.index("-----BEGIN PGP SIGNATURE-----"):]
+    text = in_release[in_release.index("\n\n") + 2:in_release.index("-----BEGIN PGP SIGNATURE-----")]
+    if text != (dists / "Release").read_text(encoding="utf-8"):
+        faults.append("InRelease's text is not Release")
+    for name, armoured_text, files in (("InRelease", signature, [dists / "InRelease"]),
+                                       ("Release.gpg", (dists / "Release.gpg").read_text(encoding="ascii"),
+                                        [dists / "Release.gpg", dists / "Release"])):
+        if signature_digest(armoured_text) != SHA512:
+            faults.append(f"{name} is signed with the hash algorithm {signature_digest(armoured_text)}, not SHA-512 ({SHA512})")
+        ran = run(["gpgv", "--keyring", keyring.resolve(), *files])
+        if ran.returncode != 0:
+            faults.append(f"{name} does not verify with {KEYRING}: {ran.stderr.strip()}")
+    return faults
+
+
 def kept_fault(before, after, codename):
     """Why the repository `after` lost a by-hash copy that the Release of
     `before`, which it replaces, names."""
@@ -229,7 +292,27 @@ def dearmoured(text):
     return base64.b64decode("".join(line for line in body if not line.startswith("=")))
 
 
-def keyring_fault(repository, keyring_folder, version, lintian=False):
+def copyright_fault(name, copyright, licence):
+    """Why the copyright file does not give LICENSE's copyright line and
+    its text whole, as the MIT licence's."""
+    text = licence.read_text(encoding="utf-8")
+    line = next(line for line in text.splitlines() if line.startswith("Copyright (c) "))
+    grant = text[text.index(line) + len(line):].strip("\n")
+    paragraphs = deb822.Deb822.iter_paragraphs(copyright, use_apt_pkg=False)
+    files = [paragraph for paragraph in paragraphs if "Files" in paragraph]
+    faults = []
+    if [paragraph.get("Copyright") for paragraph in files] != [line.removeprefix("Copyright (c) ")]:
+        faults.append(f"{name}'s copyright gives {[p.get('Copyright') for p in files]}, not LICENSE's {line!r}")
+    stanzas = [paragraph["License"] for paragraph in deb822.Deb822.iter_paragraphs(copyright, use_apt_pkg=False)
+               if "License" in paragraph and "Files" not in paragraph]
+    given = [stanza.partition("\n")[2] for stanza in stanzas if stanza.startswith("MIT\n")]
+    unfolded = ["\n".join("" if row.strip() == "." else row.removeprefix(" ") for row in block.splitlines()) for block in given]
+    if unfolded != [grant]:
+        faults.append(f"{name}'s copyright does not give LICENSE's text whole as MIT's")
+    return faults
+
+
+def keyring_fault(repository, keyring_folder, version, licence, lintian=False):
     """Why the keyring package `version` and the top keyring are not
     keyring/'s keys, dearmoured in the order of their fingerprints."""
     expected = b"".join(dearmoured(path.read_text(encoding="ascii")) for path in sorted(keyring_folder.glob("*.asc")))
@@ -237,8 +320,8 @@ def keyring_fault(repository, keyring_folder, version, lintian=False):
     if not deb.is_file():
         return [f"no keyring package {deb.name}, but {sorted(files_of(Path(repository) / KEYRING_POOL))}"]
     faults = []
-    control, _, shipped = read_deb(str(deb))
-    if shipped != expected:
+    control, files, contents = read_deb(str(deb))
+    if contents.get(KEYRING_FILES[0]) != expected:
         faults.append(f"{deb.name}'s {KEYRING} is not keyring/'s keys, dearmoured in the order of their fingerprints")
     if (Path(repository) / KEYRING).read_bytes() != expected:
         faults.append(f"the repository's {KEYRING} is not keyring/'s keys, in the order of their fingerprints")
@@ -246,10 +329,12 @@ def keyring_fault(repository, keyring_folder, version, lintian=False):
     for name, value in wanted.items():
         if control.get(name) != value:
             faults.append(f"{deb.name}'s {name} is {control.get(name)!r}, not {value!r}")
-    files = {f"usr/share/keyrings/{KEYRING}", "usr/share/doc/stringa-archive-keyring/copyright",
-             "usr/share/doc/stringa-archive-keyring/changelog.gz"}
-    if package_files(deb) != files:
-        faults.append(f"{deb.name} holds {sorted(package_files(deb))}, not {sorted(files)}")
+    if files != set(KEYRING_FILES):
+        faults.append(f"{deb.name} holds {sorted(files)}, not {sorted(KEYRING_FILES)}")
+    changelog = gzip.decompress(contents.get(KEYRING_FILES[2], gzip.compress(b""))).decode()
+    if not changelog.startswith(f"stringa-archive-keyring ({version}) "):
+        faults.append(f"{deb.name}'s changelog begins {changelog.splitlines()[:1]}, not with its version {version}")
+    faults += copyright_fault(deb.name, contents.get(KEYRING_FILES[1], b"").decode(), licence)
     ran = run(["lintian", "--fail-on", "error,warning", deb.name], cwd=deb.parent) if lintian else None
     if ran and ran.returncode != 0:
         faults.append(f"lintian exited with {ran.returncode} on {deb.name}:\n{ran.stdout}{ran.stderr}")
@@ -407,7 +492,7 @@ def checks(args, scratch):
         new_key = archive_keys.throwaway_key(scratch.home, "the next archive key")
         both = scratch.scripts(work / "both", new_key)
         scratch.made(both, changed, [newer], epoch=scratch.epoch + 3600)
-        named("KeyringVersions", keyring_fault(changed, both / "keyring", 2))
+        named("KeyringVersions", keyring_fault(changed, both / "keyring", 2, args.licence))
         versions = keyring_versions(changed)
         scratch.made(both, changed, [], epoch=scratch.epoch + 7200, key=new_key)
         if keyring_versions(changed) != versions:
@@ -415,7 +500,7 @@ def checks(args, scratch):
         only_new = archive_keys.scripts_with_keys(args.scripts, args.licence, work / "only-new", scratch.home,
                                                   [new_key], keep_keys=False)
         scratch.made(only_new, changed, [], epoch=scratch.epoch + 10800, key=new_key)
-        named("KeyringVersions", keyring_fault(changed, only_new / "keyring", 3))
+        named("KeyringVersions", keyring_fault(changed, only_new / "keyring", 3, args.licence))
         expected = [f"stringa-archive-keyring_{version}_all.deb" for version in (1, 2, 3)]
         if keyring_versions(changed) != expected:
             named("KeyringVersions", [f"the pool's keyring packages are {keyring_versions(changed)}, not {expected}"])
@@ -425,8 +510,10 @@ def checks(args, scratch):
     named("ReleaseFields", release_fields_fault(made, fields, scratch.epoch))
     named("Architectures", architectures_fault(made, codename))
     named("ListedByHash", listed_fault(made, codename))
+    named("Indexes", indexes_fault(made, codename))
+    named("Signatures", signatures_fault(made, codename))
     named("Contents", contents_fault(made, codename))
-    named("KeyringPackage", keyring_fault(made, tree / "keyring", 1, lintian=True))
+    named("KeyringPackage", keyring_fault(made, tree / "keyring", 1, args.licence, lintian=True))
     stage("ByHashKept", by_hash_kept)
     stage("KeyringVersions", key_change)
     for name, found in refusals(scratch, tree, repository, debs):
@@ -458,6 +545,11 @@ KNOWN_BAD = [
              expect=r"ReleaseFields: its Label is None, but release_fields' is 'stringa'"),
     KnownBad("ArchitectureAllListed", script_changed(MAKE, 'for deb in "$pool"/*.deb; do', "for deb in pool/*/*/*/*.deb; do"),
              expect=r"Architectures: Release's Architectures is 'all amd64"),
+    KnownBad("IndexesWithoutTheKeyring", script_changed(MAKE, 'done < <(packages_of "$architecture")\n    gzip',
+                                                         'done < <(find pool -name "*_$architecture.deb" | sort)\n    gzip'),
+             expect=r"Indexes: binary-amd64/Packages lists \[.*\], not the pool's packages of amd64 and all"),
+    KnownBad("SignedWithSHA256", script_changed(MAKE, '--digest-algo SHA512', '--digest-algo SHA256'),
+             expect=r"Signatures: InRelease is signed with the hash algorithm 8, not SHA-512"),
     KnownBad("ContentsWithoutTheKeyring", script_changed(MAKE, '    ln -s "$PWD/$deb" "$work/contents/"',
                                                           '    [[ $deb == *_all.deb ]] || ln -s "$PWD/$deb" "$work/contents/"'),
              expect=r"Contents: Contents-amd64.gz is not the files of amd64's and all's packages: \[.*stringa-archive-keyring"),
@@ -476,6 +568,12 @@ KNOWN_BAD = [
              expect=r"KeyringPackage: stringa-archive-keyring_1_all.deb's stringa-archive-keyring.gpg is not keyring/'s keys"),
     KnownBad("KeyringWithoutMultiArch", script_changed("make_keyring_package.sh", "Multi-Arch: foreign\n", ""),
              expect=r"KeyringPackage: stringa-archive-keyring_1_all.deb's Multi-Arch is None, not 'foreign'"),
+    KnownBad("KeyringChangelogOfVersion1", script_changed("make_keyring_package.sh", 'echo "$package ($version) filo;',
+                                                           'echo "$package (1) filo;'),
+             expect=r"KeyringVersions: stringa-archive-keyring_2_all.deb's changelog begins \['stringa-archive-keyring \(1\)"),
+    KnownBad("KeyringCopyrightWithoutTheLicence", script_changed("make_keyring_package.sh", """    sed -e '1,/^Copyright (c) /d'""",
+                                                                  """    : sed -e '1,/^Copyright (c) /d'"""),
+             expect=r"KeyringPackage: stringa-archive-keyring_1_all.deb's copyright does not give LICENSE's text whole"),
     KnownBad("AKeyringPackageEveryTime", script_changed(MAKE, 'if [[ -z $newest ]] || ! cmp -s', 'if true || ! cmp -s'),
              expect=r"KeyringVersions: the same keys made another keyring package"),
     KnownBad("TakesOtherBytesUnderAPublishedName",

@@ -8,16 +8,15 @@ once the new key signs, for the reason its apt gives. (Run as root.)"""
 
 import argparse
 import base64
-import shutil
 import tempfile
 import time
 from dataclasses import dataclass
 from pathlib import Path
 
 import apt_root
-import archive_keys
 import checker
 from checker import KnownBad, with_values
+import scratch_archive
 from scratch_archive import Archive, fingerprints
 
 PROJECT = apt_root.PROJECT
@@ -98,6 +97,7 @@ def change_key(args, bare, work, archive):
 
     def names(fingerprints):
         return sorted(named.get(key, key) for key in fingerprints)
+
     repository = work / "repository"
     # A day ago, and each release an hour after the one before: apt
     # refuses a Release dated in the future.
@@ -170,7 +170,30 @@ def change_key(args, bare, work, archive):
     if clients["keeping"].installed() != version(args.newer):
         faults.append(f"after the last step, the client that keeps the keyring up to date has stringa "
                       f"{clients['keeping'].installed()}, not {version(args.newer)}")
+    if refused:
+        faults += recovery_faults(clients["holding"], version(args.newer))
     return faults
+
+
+def recovery_faults(holding, newer):
+    """Why the client that held the keyring back does not recover as
+    CONTRIBUTING.md says: by the repository's keyring, downloaded again
+    and installed by README.md's line, then `apt-get update && apt-get
+    upgrade -y`."""
+    installing = [line for line in apt_root.readme_block("apt repository").splitlines()
+                  if line.startswith("install ") and INSTALLED_KEYRING in line]
+    if len(installing) != 1:
+        return [f"README.md's apt repository block has not one line that installs the keyring as {INSTALLED_KEYRING}, "
+                f"but {installing}"]
+    holding.download_key()
+    why = holding.run(f"{installing[0]} && {UPGRADE}").fault()
+    if why:
+        return [f"after the last step, the client that held the keyring back, given the repository's keyring "
+                f"by README.md's line: `{UPGRADE}` {why}"]
+    if holding.installed() != newer:
+        return [f"after the last step, the client that held the keyring back, given the repository's keyring, "
+                f"has stringa {holding.installed()}, not {newer}"]
+    return []
 
 
 def plan(*releases):
@@ -184,16 +207,20 @@ exec "$(dirname "$0")/make_keyring_package.real.sh" "$1" "$((1000 - $2))" "$3" "
 """
 
 
-def keyring_package_not_newer(args, work):
-    scripts = args.packaging.resolve()
-    packaging = archive_keys.scripts_with_keys(scripts, scripts.parents[1] / "LICENSE", work, None, [])
-    script = packaging / "make_keyring_package.sh"
-    if not script.is_file():
-        raise checker.Unchanged(f"{args.packaging} has no make_keyring_package.sh")
-    shutil.move(script, packaging / "make_keyring_package.real.sh")
-    script.write_text(NOT_NEWER, encoding="utf-8")
-    script.chmod(0o755)
-    return with_values(args, packaging=packaging)
+# make_repository.sh, the keyring at the repository's top then put back
+# as the first keyring package carried it: what users download stays
+# the first key.
+FIRST_KEYRING_ON_TOP = r"""#!/bin/sh
+set -e
+"$(dirname "$0")/make_repository.real.sh" "$@"
+first=$(find "$3/pool" -name 'stringa-archive-keyring_1_all.deb')
+dpkg-deb --fsys-tarfile "$first" | tar -xO ./usr/share/keyrings/stringa-archive-keyring.gpg >"$3/stringa-archive-keyring.gpg"
+"""
+
+
+def wrapped(script, wrapper):
+    """A maker: packaging/apt with `script` run through `wrapper`."""
+    return lambda args, work: with_values(args, packaging=scratch_archive.wrapped(args.packaging, work, script, wrapper))
 
 
 OLD, BOTH, NEW = ("old",), ("old", "new"), ("new",)
@@ -209,12 +236,18 @@ KNOWN_BAD = [
     KnownBad("TheOldKeyNeverDropped", plan(*KEY_CHANGE[:2]),
              expect=r"after the last step, keyring/ holds \['new', 'old'\], not the new key alone"),
 ] + [
-    # Each row's apt, for the key it lacks.
-    KnownBad("AKeyringPackageClientsDoNotUpgradeTo", keyring_package_not_newer, when=(row,),
-             expect=r"step 1 \(.*\): the client that keeps the keyring up to date holds the keys \['old'\] "
-                    r"(.|\n)*step 2 \(.*\): the client that keeps the keyring up to date: .*" + refusal)
+    case
     for row, refusal in (("bookworm", r"NO_PUBKEY [0-9A-F]{16}"),
                          ("trixie", r"Missing key [0-9A-F]{40}, which is needed to verify signature"))
+    # Each row's apt, for the key it lacks.
+    for case in (
+        KnownBad("AKeyringPackageClientsDoNotUpgradeTo", wrapped("make_keyring_package.sh", NOT_NEWER), when=(row,),
+                 expect=r"step 1 \(.*\): the client that keeps the keyring up to date holds the keys \['old'\] "
+                        r"(.|\n)*step 2 \(.*\): the client that keeps the keyring up to date: .*" + refusal),
+        KnownBad("TheRepositorysKeyringNotTheNewOne", wrapped("make_repository.sh", FIRST_KEYRING_ON_TOP), when=(row,),
+                 expect=r"after the last step, the client that held the keyring back, given the repository's keyring "
+                        r"by README.md's line: `apt-get update && apt-get upgrade -y` apt printed: .*" + refusal),
+    )
 ]
 
 checker.main(__name__)

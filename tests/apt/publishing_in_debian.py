@@ -14,10 +14,9 @@ import time
 from pathlib import Path
 
 import apt_root
-import archive_keys
 import checker
 from checker import KnownBad, Unchanged, with_values
-from scratch_archive import Archive
+from scratch_archive import Archive, wrapped
 
 PROJECT = apt_root.PROJECT
 MARKER = "<!-- apt publishing order -->"
@@ -228,18 +227,6 @@ done
 """
 
 
-def forgets_by_hash(args, work):
-    scripts = args.packaging.resolve()
-    packaging = archive_keys.scripts_with_keys(scripts, scripts.parents[1] / "LICENSE", work, None, [])
-    script = packaging / "make_repository.sh"
-    if "by-hash" not in script.read_text(encoding="utf-8"):
-        raise Unchanged(f"{args.packaging}/make_repository.sh makes no by-hash copies")
-    script.rename(packaging / "make_repository.real.sh")
-    script.write_text(FORGETS_BY_HASH, encoding="utf-8")
-    script.chmod(0o755)
-    return with_values(args, packaging=packaging)
-
-
 POOL = "pool/"
 INDEXES = "dists/<Codename>/main/"
 IN_RELEASE = "dists/<Codename>/InRelease"
@@ -252,14 +239,16 @@ KNOWN_BAD = [
     # The new InRelease is up before the indexes it names.
     KnownBad("InReleasePublishedFirst", order_changed(moved_first(IN_RELEASE)),
              expect=r"step 1 \(dists/[^/]+/InRelease\): the installed client's `apt-get update && apt-get upgrade -y` "
-                    r".*(File has unexpected size|Hash Sum mismatch)"),
+                    r".*File has unexpected size \(\d+ != \d+\)\. Mirror sync in progress\?"),
     KnownBad("TheIndexesLeftOut", order_changed(left_out(INDEXES)),
              expect=r"after the last step, these are not published as made: dists/[^/]+/main/"),
     # A client that read the old InRelease before the new indexes went up
     # fetches the old ones by their hashes.
-    KnownBad("TheOldIndexesNotKeptByHash", forgets_by_hash,
+    KnownBad("TheOldIndexesNotKeptByHash",
+             lambda args, work: with_values(args, packaging=wrapped(args.packaging, work, "make_repository.sh",
+                                                                    FORGETS_BY_HASH)),
              expect=r"step 2 \(dists/[^/]+/main/\): a new client's README.md commands failed with status \d+: "
-                    r".*(File has unexpected size|Hash Sum mismatch)"),
+                    r".*File has unexpected size \(\d+ != \d+\)\. Mirror sync in progress\?"),
 ]
 
 checker.main(__name__)

@@ -65,6 +65,21 @@ class Archive:
         return None
 
 
+def wrapped(packaging, work, script, wrapper):
+    """A copy of the folder `packaging` (packaging/apt) in `work`, its
+    `script` run through the shell script `wrapper`, which calls it as
+    <name>.real.sh beside itself: a known-bad's packaging/apt. Raises
+    checker.Unchanged where it has no such script."""
+    packaging = Path(packaging).resolve()
+    folder = archive_keys.scripts_with_keys(packaging, packaging.parents[1] / "LICENSE", work, None, [])
+    if not (folder / script).is_file():
+        raise checker.Unchanged(f"{packaging} has no {script}")
+    shutil.move(folder / script, folder / script.replace(".sh", ".real.sh"))
+    (folder / script).write_text(wrapper, encoding="utf-8")
+    (folder / script).chmod(0o755)
+    return folder
+
+
 def fingerprints(keyring):
     """The fingerprints of the primary keys in the binary keyring (bytes),
     sorted, as gpg reads them."""

@@ -46,6 +46,7 @@ SIGNER = "stringa test archive"
 FIRST_RELEASE = int(time.time()) - 2 * 86400
 NEWER_RELEASE = FIRST_RELEASE + 3600
 TOOL_SECONDS = 120
+SOURCES = "/etc/apt/sources.list.d/stringa.sources"
 
 
 def arguments(parser):
@@ -236,7 +237,19 @@ def installs(args, work, copy, repository):
     return (step_fault("README.md's apt repository block", ran)
             or installed_fault(copy, "after README.md's apt repository block", "stringa",
                                field(native_deb(args.debs), "Version"))
-            or prints_fault(copy, "installed"))
+            or prints_fault(copy, "installed")
+            or keyring_fault(copy))
+
+
+def keyring_fault(copy):
+    """Why the keyring that the sources' Signed-By names is not the one
+    the package stringa-archive-keyring keeps (and so changes, when the
+    archive's key does); None when it is."""
+    signed_by = copy.run(f"sed -n 's/^Signed-By: //p' {SOURCES}").output.strip()
+    owner = copy.run(f"dpkg-query --search '{signed_by}'").output.strip()
+    if owner != f"stringa-archive-keyring: {signed_by}":
+        return f"the keyring that {SOURCES} names, {signed_by!r}, is not stringa-archive-keyring's: {owner!r}"
+    return None
 
 
 def apt_file_finds(args, work, copy, repository):
@@ -493,10 +506,10 @@ def release_field_changed(name):
     return make
 
 
-def readme_changed(old, new):
+def readme_changed(old, new, count=1):
     def make(args, work):
         readme = work / "README.md"
-        readme.write_text(replaced(args.readme.read_text(encoding="utf-8"), old, new), encoding="utf-8")
+        readme.write_text(replaced(args.readme.read_text(encoding="utf-8"), old, new, count), encoding="utf-8")
         return with_values(args, readme=readme)
     return make
 
@@ -555,6 +568,11 @@ KNOWN_BAD = [
                r"after apt-get upgrade, stringa is \S+, not "),
     *both_rows("AReadmeNamingAnotherSuite", readme_changed("\nSuites: ", "\nSuites: other-"),
                rf"E: The repository '{SERVED} other-\S+ Release' does not have a Release file"),
+    *both_rows("AReadmeKeyringThatNoPackageKeeps",
+               readme_changed("/usr/share/keyrings/stringa-archive-keyring.gpg", "/etc/apt/keyrings/stringa-archive-keyring.gpg",
+                              count=2),
+               r"the keyring that /etc/apt/sources.list.d/stringa.sources names, '/etc/apt/keyrings/stringa-archive-keyring.gpg', "
+               r"is not stringa-archive-keyring's: 'dpkg-query: no path found matching pattern "),
     *both_rows("ARemovalThatKeepsTheKeyring",
                readme_changed("apt-get purge stringa stringa-archive-keyring", "apt-get purge stringa"),
                r"after README.md's apt removal block, the client still holds: .*stringa-archive-keyring"),

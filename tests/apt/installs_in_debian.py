@@ -1,6 +1,7 @@
 """README.md's apt blocks, run as a Debian user runs them (bookworm's apt
 2.6, trixie's apt 3.0) against the repository packaging/apt/ makes from
-one release's .debs, signed by a throwaway key: they install the
+one release's .debs, signed by a throwaway key and served over http as a
+web server serves it (apt reads each index by its hash): they install the
 keyring package and stringa, which prints its two lines; apt-get update
 and apt-get upgrade -y alone take a newer release published later; the
 other architectures' packages are found, and README's command installs
@@ -134,6 +135,12 @@ def first_repository(args, work):
                                        fields=published)
 
 
+def readme_block(marker, args):
+    """README.md's block, with the repository at the address a web server
+    gives it, as a user has it."""
+    return apt_root.readme_block(marker, args.readme, address=apt_root.HTTP_ADDRESS)
+
+
 def step_fault(name, ran):
     """Why the step `name` that ran so failed or warned; None when it did
     neither."""
@@ -175,10 +182,12 @@ def candidates_fault(copy, debs):
 
 def leftovers(copy):
     """What of stringa the copy still holds: packages dpkg knows, and
-    files named after it (the key the user downloaded aside)."""
+    files named after it (aside from the key the user downloaded, and
+    apt's cache of the packages it downloaded, which apt-get clean
+    empties)."""
     known = copy.run("dpkg-query -W -f='${binary:Package} ${db:Status-Abbrev}\\n' 'stringa*' 2>/dev/null").output
-    files = copy.run(f"find / -xdev \\( -path {apt_root.SERVED} -o -path /proc \\) -prune "
-                     "-o -name '*stringa*' ! -path /root/stringa-archive-keyring.gpg -print").output
+    files = copy.run(f"find / -xdev \\( -path {apt_root.SERVED} -o -path /proc -o -path /var/cache/apt/archives \\) "
+                     "-prune -o -name '*stringa*' ! -path /root/stringa-archive-keyring.gpg -print").output
     return known.split("\n")[:-1] + files.split()
 
 
@@ -216,6 +225,7 @@ def in_debian(args, work):
             return [f"the first repository: {fault}"]
     copy = apt_root.Copy(apt_root.bare_root(args.roots, args.row), work / "client")
     copy.publish(repository)
+    copy.serve_over_http()
     # Each step on from where the one before left the client.
     for step in (installs, apt_file_finds, upgrades, installs_another_architecture, removes):
         fault = step(args, work, copy, repository)
@@ -228,7 +238,7 @@ def installs(args, work, copy, repository):
     ran = copy.download_key()
     if ran.status != 0:
         return f"the repository has no stringa-archive-keyring.gpg to download: {ran.output.strip()}"
-    ran = copy.run(apt_root.readme_block("apt repository", args.readme))
+    ran = copy.run(readme_block("apt repository", args))
     if ran.status != 0:
         # A refusal installs nothing from the repository.
         left = [f"{package} {version}" for package in ("stringa", "stringa-archive-keyring")
@@ -274,7 +284,7 @@ def upgrades(args, work, copy, repository):
 
 
 def installs_another_architecture(args, work, copy, repository):
-    another = apt_root.readme_block("apt another architecture", args.readme)
+    another = readme_block("apt another architecture", args)
     named = re.search(r"apt-get install stringa:([a-z0-9]+)", another)
     given = [deb for deb in args.debs if named and field(deb, "Architecture") == named[1]]
     if not given:
@@ -289,7 +299,7 @@ def installs_another_architecture(args, work, copy, repository):
 
 def removes(args, work, copy, repository):
     # Answered yes where apt asks before it removes, as the user answers.
-    ran = copy.run(apt_root.readme_block("apt removal", args.readme), stdin="y\n")
+    ran = copy.run(readme_block("apt removal", args), stdin="y\n")
     fault = step_fault("README.md's apt removal block", ran)
     if fault:
         return fault
@@ -377,16 +387,15 @@ def repacked(deb, work, change):
     return out
 
 
-def another_deb_in_the_pool(repository, args):
-    native = native_to_change(args)
-    pool = repository / "pool/main/s/stringa" / native.name
+def one_deb_byte(repository, args):
+    # The last byte of the native package, as a mirror that swaps it would
+    # change it, its size kept.
+    pool = repository / "pool/main/s/stringa" / native_to_change(args).name
     if not pool.is_file():
         raise Unchanged(f"{pool} is not published")
-
-    def change(folder):
-        readme = folder / "usr/share/doc/stringa/README.md"
-        readme.write_text(readme.read_text(encoding="utf-8") + "changed\n", encoding="utf-8")
-    shutil.copy(repacked(native, repository.parent, change), pool)
+    data = bytearray(pool.read_bytes())
+    data[-1] ^= 0xFF
+    pool.write_bytes(data)
 
 
 def another_codename_signed(repository, args):
@@ -450,7 +459,7 @@ def prints_one_line(folder):
 def first_foreign(args):
     """The first foreign architecture's package that README.md's command
     does not install: one whose index apt reads, and no more."""
-    another = apt_root.readme_block("apt another architecture", args.readme)
+    another = readme_block("apt another architecture", args)
     foreign = sorted((field(deb, "Architecture"), deb) for deb in args.debs
                      if field(deb, "Architecture") not in (native_architecture(), *re.findall(r"stringa:(\S+)", another)))
     if not foreign:
@@ -523,21 +532,18 @@ def both_rows(name, make, expect):
     return per_row(name, make, bookworm=expect, trixie=expect)
 
 
-SERVED = re.escape(apt_root.ADDRESS)
+SERVED = re.escape(apt_root.HTTP_ADDRESS)
 # README's commands failed, and installed nothing; then apt's own words.
 REFUSED = r"README.md's apt repository block, which installed nothing of stringa: failed with status [1-9][0-9]*: (?:.* \| )?"
 KNOWN_BAD = [
-    # Over file:, bookworm's apt reads the index by its hash, trixie's by
-    # its name.
-    *per_row("APackagesIndexWithOneByteChanged", tampered(one_index_byte),
-             bookworm=REFUSED + rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/by-hash/SHA256/[0-9a-f]{{64}} +Hash Sum mismatch",
-             trixie=REFUSED + rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/Packages\S* +Hash Sum mismatch"),
+    *both_rows("APackagesIndexWithOneByteChanged", tampered(one_index_byte),
+               REFUSED + rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/by-hash/SHA256/[0-9a-f]{{64}} +Hash Sum mismatch"),
     *per_row("AnInReleaseSignedByAnotherKey", tampered(signed_by_another_key),
              bookworm=REFUSED + r"W: GPG error: .* NO_PUBKEY [0-9A-F]{16}\b",
              trixie=REFUSED + r"W: OpenPGP signature verification failed: .* Missing key [0-9A-F]{40}, "
                     r"which is needed to verify signature"),
     *both_rows("AnUnsignedRelease", tampered(unsigned), REFUSED + rf"E: The repository '{SERVED} \S+ Release' is not signed"),
-    *both_rows("AnotherDebInThePool", tampered(another_deb_in_the_pool),
+    *both_rows("ADebInThePoolWithOneByteChanged", tampered(one_deb_byte),
                REFUSED + rf"E: Failed to fetch {SERVED}/pool/main/s/stringa/stringa_\S+\.deb +Hash Sum mismatch"),
     *both_rows("AReleaseOfAnotherCodename", tampered(another_codename_signed),
                r"W: Conflicting distribution: .*\(expected \S+ but got other\)"),

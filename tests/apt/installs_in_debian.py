@@ -315,6 +315,10 @@ def tampered(change):
         if fault:
             raise Unchanged(fault)
         change(repository, args)
+        # Dated as published, as a web server tells a client that asks
+        # whether a file changed since it fetched it.
+        for path in repository.rglob("*"):
+            os.utime(path, (FIRST_RELEASE, FIRST_RELEASE), follow_symlinks=False)
         return with_values(args, first=repository)
     return make
 

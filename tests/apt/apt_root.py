@@ -87,10 +87,11 @@ def _debootstrap(roots, codename, root):
     cache = roots / "cache" / codename
     cache.mkdir(parents=True, exist_ok=True)
     # In a mount namespace of its own, so that what it mounts in the root
-    # goes with it, however it ends.
+    # goes with it, however it ends; what it makes, everyone in the root
+    # reads, whatever the caller's umask.
     made = checker.run(["timeout", str(DEBOOTSTRAP_SECONDS), "unshare", "--mount", "debootstrap",
                         "--variant=minbase", "--include=apt-file", f"--cache-dir={cache}",
-                        codename, partial, mirror()])
+                        codename, partial, mirror()], umask=0o022)
     if made.returncode != 0:
         log = "\n".join((made.stdout + made.stderr).splitlines()[-20:])
         raise RuntimeError(f"debootstrap {codename} failed (status {made.returncode}):\n{log}")
@@ -160,6 +161,10 @@ class Copy:
         for folder in ("upper", "overlay-work", "merged"):
             (self.work / folder).mkdir(parents=True)
         (self.work / "lower").symlink_to(Path(bare).resolve())
+        # The copy's / takes the mode of the changes' folder: the bare
+        # root's, whatever the caller's umask, for apt's own user to reach
+        # what it fetches.
+        (self.work / "upper").chmod(Path(bare).stat().st_mode & 0o7777)
 
     def publish(self, repository):
         """Serves a copy of the folder `repository` at SERVED, in place of

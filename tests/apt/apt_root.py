@@ -8,8 +8,9 @@ that apt is set up with here, into the folder --roots names, where the
 next check finds it; each case then runs in a fresh copy of it (an
 overlay whose changes go into the case's own folder), as root, with no
 network and a time bound. A repository folder published into a copy is
-what apt there reads at file:/srv/stringa-apt. Making a root needs root
-(debootstrap, chroot, mounts), as does running anything in one.
+what apt there reads at file:/srv/stringa-apt, and at HTTP_ADDRESS once
+the copy serves it over http. Making a root needs root (debootstrap,
+chroot, mounts), as does running anything in one.
 """
 
 import fcntl
@@ -29,9 +30,10 @@ README = PROJECT / "README.md"
 SERVED = "/srv/stringa-apt"
 ADDRESS = f"file:{SERVED}"
 # The address where a copy serves it over http instead, as a web server
-# would: for the checks of what a client meets between a release's
-# uploads, which over file: apt 3.0 does not show (it reads an index at
-# its own name, though Release's Acquire-By-Hash names its by-hash copy).
+# would and as users have it: over file: apt 3.0 reads an index at its
+# own name, though Release's Acquire-By-Hash names its by-hash copy, so
+# neither the by-hash copies nor what a client meets between a release's
+# uploads would be tried.
 HTTP_ADDRESS = "http://127.0.0.1:8080"
 # What a case's command may take, and what debootstrap may.
 COMMAND_SECONDS = 300
@@ -85,10 +87,11 @@ def _debootstrap(roots, codename, root):
     cache = roots / "cache" / codename
     cache.mkdir(parents=True, exist_ok=True)
     # In a mount namespace of its own, so that what it mounts in the root
-    # goes with it, however it ends.
+    # goes with it, however it ends; what it makes, everyone in the root
+    # reads, whatever the caller's umask.
     made = checker.run(["timeout", str(DEBOOTSTRAP_SECONDS), "unshare", "--mount", "debootstrap",
                         "--variant=minbase", "--include=apt-file", f"--cache-dir={cache}",
-                        codename, partial, mirror()])
+                        codename, partial, mirror()], umask=0o022)
     if made.returncode != 0:
         log = "\n".join((made.stdout + made.stderr).splitlines()[-20:])
         raise RuntimeError(f"debootstrap {codename} failed (status {made.returncode}):\n{log}")
@@ -158,6 +161,10 @@ class Copy:
         for folder in ("upper", "overlay-work", "merged"):
             (self.work / folder).mkdir(parents=True)
         (self.work / "lower").symlink_to(Path(bare).resolve())
+        # The copy's / takes the mode of the changes' folder: the bare
+        # root's, whatever the caller's umask, for apt's own user to reach
+        # what it fetches.
+        (self.work / "upper").chmod(Path(bare).stat().st_mode & 0o7777)
 
     def publish(self, repository):
         """Serves a copy of the folder `repository` at SERVED, in place of

@@ -37,6 +37,7 @@ fact may be one value, a list, or a table of entries).
 import argparse
 import re
 import shutil
+import stat
 import sys
 import tempfile
 import warnings
@@ -107,9 +108,13 @@ def with_values(args, **values):
 
 
 def copy_tree(source, work):
-    """A copy of the folder `source` in `work`, for a maker to change."""
+    """A copy of the folder `source` in `work`, for a maker to change:
+    its owner may write it, though the source is read-only."""
     copy = Path(work) / Path(source).name
     shutil.copytree(source, copy, symlinks=True)
+    for path in [copy, *copy.rglob("*")]:
+        if not path.is_symlink():
+            path.chmod(path.stat().st_mode | stat.S_IWUSR)
     return copy
 
 

@@ -36,6 +36,7 @@ from debian.deb822 import Deb822
 import apt_root
 import checker
 import scratch_archive
+from scratch_archive import deb_field
 from checker import KnownBad, Unchanged, replaced, with_values
 
 SUBJECT = "packaging/apt/ and README.md's apt blocks (what a Debian user is served and runs)"
@@ -52,10 +53,7 @@ SOURCES = "/etc/apt/sources.list.d/stringa.sources"
 
 def arguments(parser):
     apt_root.arguments(parser)
-    parser.add_argument("--debs", type=Path, nargs="+", required=True,
-                        help="one release's stringa .debs, one per architecture")
-    parser.add_argument("--newer", type=Path, required=True,
-                        help="a stringa .deb of a higher version, for this machine's architecture")
+    scratch_archive.release_arguments(parser)
     parser.add_argument("--readme", type=Path, default=apt_root.README)
     parser.add_argument("--packaging", type=Path, default=PROJECT / "packaging/apt",
                         help="the folder of make_repository.sh, release_fields and keyring/")
@@ -75,10 +73,6 @@ def tool(command, **options):
     return subprocess.run(command, capture_output=True, check=True, timeout=TOOL_SECONDS, **options).stdout
 
 
-def field(deb, name):
-    return tool(["dpkg-deb", "--field", deb, name], text=True).strip()
-
-
 def native_architecture():
     return tool(["dpkg", "--print-architecture"], text=True).strip()
 
@@ -86,7 +80,7 @@ def native_architecture():
 def native_deb(debs):
     """The package of this machine's architecture among `debs`; None
     unless there is one."""
-    found = [deb for deb in debs if field(deb, "Architecture") == native_architecture()]
+    found = [deb for deb in debs if deb_field(deb, "Architecture") == native_architecture()]
     return found[0] if len(found) == 1 else None
 
 
@@ -165,7 +159,7 @@ def candidates_fault(copy, debs):
     """Why apt does not name each foreign package's version as the
     candidate of stringa:<arch>; None when it does."""
     native = native_architecture()
-    foreign = {field(deb, "Architecture"): field(deb, "Version") for deb in debs}
+    foreign = {deb_field(deb, "Architecture"): deb_field(deb, "Version") for deb in debs}
     foreign.pop(native, None)
     if not foreign:
         return "no package of another architecture was given"
@@ -210,8 +204,8 @@ def check(args):
     if native is None:
         return [f"--debs holds not one package for this machine's architecture, {native_architecture()}: "
                 f"{[str(deb) for deb in args.debs]}"]
-    if field(args.newer, "Architecture") != native_architecture() or \
-            not checker.Version(field(args.newer, "Version")) > checker.Version(field(native, "Version")):
+    if deb_field(args.newer, "Architecture") != native_architecture() or \
+            not checker.Version(deb_field(args.newer, "Version")) > checker.Version(deb_field(native, "Version")):
         return [f"--newer {args.newer} is not a package of a higher version than {native}"]
     with tempfile.TemporaryDirectory(prefix="stringa-in-debian.") as scratch:
         return in_debian(args, Path(scratch))
@@ -246,7 +240,7 @@ def installs(args, work, copy, repository):
         return step_fault(f"README.md's apt repository block, which installed {', '.join(left) or 'nothing of stringa'}", ran)
     return (step_fault("README.md's apt repository block", ran)
             or installed_fault(copy, "after README.md's apt repository block", "stringa",
-                               field(native_deb(args.debs), "Version"))
+                               deb_field(native_deb(args.debs), "Version"))
             or prints_fault(copy, "installed")
             or keyring_fault(copy))
 
@@ -278,7 +272,7 @@ def upgrades(args, work, copy, repository):
         return f"the newer release: {fault}"
     copy.publish(newer)
     return (step_fault("apt-get update && apt-get upgrade -y", copy.run("apt-get update && apt-get upgrade -y"))
-            or installed_fault(copy, "after apt-get upgrade", "stringa", field(args.newer, "Version"))
+            or installed_fault(copy, "after apt-get upgrade", "stringa", deb_field(args.newer, "Version"))
             or prints_fault(copy, "upgraded")
             or fields_fault(args, newer))
 
@@ -286,13 +280,13 @@ def upgrades(args, work, copy, repository):
 def installs_another_architecture(args, work, copy, repository):
     another = readme_block("apt another architecture", args)
     named = re.search(r"apt-get install stringa:([a-z0-9]+)", another)
-    given = [deb for deb in args.debs if named and field(deb, "Architecture") == named[1]]
+    given = [deb for deb in args.debs if named and deb_field(deb, "Architecture") == named[1]]
     if not given:
         return f"README.md's apt another architecture block installs no architecture of --debs: {another!r}"
     # Answered yes where apt asks to remove the machine's own.
     return (step_fault("README.md's apt another architecture block", copy.run(another, stdin="y\n"))
             or installed_fault(copy, "after README.md's apt another architecture block", f"stringa:{named[1]}",
-                               field(given[0], "Version"))
+                               deb_field(given[0], "Version"))
             or prints_fault(copy, f"as stringa:{named[1]}")
             or candidates_fault(copy, args.debs))
 
@@ -464,8 +458,8 @@ def first_foreign(args):
     """The first foreign architecture's package that README.md's command
     does not install: one whose index apt reads, and no more."""
     another = readme_block("apt another architecture", args)
-    foreign = sorted((field(deb, "Architecture"), deb) for deb in args.debs
-                     if field(deb, "Architecture") not in (native_architecture(), *re.findall(r"stringa:(\S+)", another)))
+    foreign = sorted((deb_field(deb, "Architecture"), deb) for deb in args.debs
+                     if deb_field(deb, "Architecture") not in (native_architecture(), *re.findall(r"stringa:(\S+)", another)))
     if not foreign:
         raise Unchanged("no package of another architecture than README.md's")
     return foreign[0][1]
@@ -488,7 +482,7 @@ def with_a_stray_higher_version(deb, work):
     # Left in the pool by another release, say.
     def change(folder):
         control = folder / "DEBIAN/control"
-        version = field(deb, "Version")
+        version = deb_field(deb, "Version")
         control.write_text(replaced(control.read_text(encoding="utf-8"), f"\nVersion: {version}\n",
                                     f"\nVersion: {version}+stray\n"), encoding="utf-8")
     stray = work / "stray"

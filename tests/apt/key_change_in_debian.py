@@ -59,10 +59,7 @@ KEY_CHANGE = (
 
 
 def arguments(parser):
-    parser.add_argument("--debs", type=Path, nargs="+", required=True,
-                        help="one release's stringa .debs, one for each architecture")
-    parser.add_argument("--newer", type=Path, required=True,
-                        help="a stringa .deb of a higher version for this machine's architecture")
+    scratch_archive.release_arguments(parser)
     parser.add_argument("--packaging", type=Path, default=PROJECT / "packaging/apt")
     # The releases of the key change, after BEFORE: KEY_CHANGE, or a
     # known-bad's.
@@ -78,10 +75,6 @@ def installed_keys(copy):
     """The fingerprints of the keys in the copy's installed keyring."""
     ran = copy.run(f"base64 -w0 {INSTALLED_KEYRING}")
     return fingerprints(base64.b64decode(ran.output)) if ran.status == 0 else []
-
-
-def version(deb):
-    return checker.run(["dpkg-deb", "--field", deb, "Version"]).stdout.strip()
 
 
 def check(args):
@@ -167,11 +160,12 @@ def change_key(args, bare, work, archive):
                       "not the new key alone: the key change is not done")
     elif not refused:
         faults.append("the client that held the keyring back was never refused: the new key never signed")
-    if clients["keeping"].installed() != version(args.newer):
+    newer = scratch_archive.deb_field(args.newer, "Version")
+    if clients["keeping"].installed() != newer:
         faults.append(f"after the last step, the client that keeps the keyring up to date has stringa "
-                      f"{clients['keeping'].installed()}, not {version(args.newer)}")
+                      f"{clients['keeping'].installed()}, not {newer}")
     if refused:
-        faults += recovery_faults(clients["holding"], version(args.newer))
+        faults += recovery_faults(clients["holding"], newer)
     return faults
 
 

@@ -16,6 +16,7 @@ from pathlib import Path
 import apt_root
 import checker
 from checker import KnownBad, Unchanged, with_values
+import scratch_archive
 from scratch_archive import Archive, wrapped
 
 PROJECT = apt_root.PROJECT
@@ -28,10 +29,7 @@ def subject(args):
 
 
 def arguments(parser):
-    parser.add_argument("--debs", type=Path, nargs="+", required=True,
-                        help="one release's stringa .debs, one for each architecture")
-    parser.add_argument("--newer", type=Path, required=True,
-                        help="a stringa .deb of a higher version for this machine's architecture")
+    scratch_archive.release_arguments(parser)
     parser.add_argument("--contributing", type=Path, default=PROJECT / "CONTRIBUTING.md")
     parser.add_argument("--packaging", type=Path, default=PROJECT / "packaging/apt")
     apt_root.arguments(parser)
@@ -90,10 +88,6 @@ def publish_step(made, published, paths):
             target.parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(source, target)
     return lacking
-
-
-def version(deb):
-    return checker.run(["dpkg-deb", "--field", deb, "Version"]).stdout.strip()
 
 
 def architecture(deb):
@@ -166,9 +160,9 @@ def walk(args, steps, bare, work, archive):
     unpublished = sorted(path for path in made if served.get(path) != made[path])
     if unpublished:
         faults.append(f"after the last step, these are not published as made: {', '.join(unpublished)}")
-    if installed.installed() != version(args.newer):
-        faults.append(f"after the last step, the installed client has stringa {installed.installed()}, "
-                      f"not {version(args.newer)}")
+    newer = scratch_archive.deb_field(args.newer, "Version")
+    if installed.installed() != newer:
+        faults.append(f"after the last step, the installed client has stringa {installed.installed()}, not {newer}")
     return faults
 
 

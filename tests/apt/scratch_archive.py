@@ -15,6 +15,20 @@ PROJECT = Path(__file__).resolve().parents[2]
 SECONDS = 120
 
 
+
+def release_arguments(parser):
+    """What each check of a repository is given: one release's .debs, and
+    a later one that is published after it."""
+    parser.add_argument("--debs", type=Path, nargs="+", required=True,
+                        help="one release's stringa .debs, one for each architecture")
+    parser.add_argument("--newer", type=Path, required=True,
+                        help="a stringa .deb of a higher version for this machine's architecture")
+
+
+def deb_field(deb, name):
+    """The control field `name` of the package `deb`, as dpkg reads it."""
+    return checker.run(["dpkg-deb", "--field", deb, name], check=True, timeout=SECONDS).stdout.strip()
+
 class Archive:
     """packaging/apt (the folder `packaging`, LICENSE two folders up) copied
     into `work`, with no key in its keyring/ yet; and a GnuPG home of its

@@ -534,8 +534,11 @@ SERVED = re.escape(apt_root.HTTP_ADDRESS)
 # README's commands failed, and installed nothing; then apt's own words.
 REFUSED = r"README.md's apt repository block, which installed nothing of stringa: failed with status [1-9][0-9]*: (?:.* \| )?"
 KNOWN_BAD = [
+    # The compressed index that apt fetches may come out of another size
+    # with the byte changed, which apt finds first.
     *both_rows("APackagesIndexWithOneByteChanged", tampered(one_index_byte),
-               REFUSED + rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/by-hash/SHA256/[0-9a-f]{{64}} +Hash Sum mismatch"),
+               REFUSED + rf"E: Failed to fetch {SERVED}/dists/\S+/main/binary-\S+/by-hash/SHA256/[0-9a-f]{{64}} +"
+                         r"(Hash Sum mismatch|File has unexpected size \([0-9]+ != [0-9]+\)\. Mirror sync in progress\?)"),
     *per_row("AnInReleaseSignedByAnotherKey", tampered(signed_by_another_key),
              bookworm=REFUSED + r"W: GPG error: .* NO_PUBKEY [0-9A-F]{16}\b",
              trixie=REFUSED + r"W: OpenPGP signature verification failed: .* Missing key [0-9A-F]{40}, "
